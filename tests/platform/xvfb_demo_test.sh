@@ -1,0 +1,96 @@
+#!/bin/sh
+# End-to-end: the demo program in a real X server. Types «Pâris», Tab, «été»,
+# clicks the check box, checks pixels of a screenshot, closes the window through
+# the window manager and compares what the program read back.
+# Usage: xvfb_demo_test.sh DEMO_PROGRAM SCREENSHOT.png
+set -u
+demo=$1
+shot=$2
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (package xvfb)"
+  exit 77
+fi
+for tool in xdotool openbox wmctrl import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (packages xdotool openbox wmctrl imagemagick)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""; wm_pid=""; demo_pid=""
+cleanup() {
+  for pid in $demo_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 0.5
+
+"$demo" >"$work/out.txt" 2>"$work/demo.log" &
+demo_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Ploxa demo" | head -n 1)
+[ -n "$wid" ] || { echo "FAIL: the demo window did not appear"; cat "$work/demo.log"; exit 1; }
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+sleep 0.3
+
+# Client coordinates of the controls (the panel sits at 5, 2 with a one-pixel border).
+xdotool mousemove --window "$wid" 150 23 click 1
+sleep 0.2
+xdotool type --delay 80 "«Pâris»"
+xdotool key --delay 80 Tab
+xdotool type --delay 80 "été"
+xdotool mousemove --window "$wid" 92 84 click 1
+sleep 0.5
+
+# The client area's origin on the screen: the pointer put at the window's 0, 0
+# (getwindowgeometry counts the window manager's frame in).
+xdotool mousemove --sync --window "$wid" 0 0
+eval "$(xdotool getmouselocation --shell)"
+import -window root "$shot"
+status=0
+check_pixel() {  # name x y expected
+  got=$(convert "$shot" -format "%[pixel:p{$(($X + $2)),$(($Y + $3))}]" info:)
+  if [ "$got" != "$4" ]; then
+    echo "FAIL: $1 at ($2, $3): $got, expected $4"
+    status=1
+  fi
+}
+check_pixel "panel background" 306 153 "srgb(128,128,255)"
+check_pixel "BRAVO label" 260 23 "srgb(0,255,0)"
+check_pixel "main window background" 10 340 "srgb(212,208,200)"
+check_pixel "second edit" 227 54 "srgb(255,255,255)"
+check_pixel "check box tick" 89 83 "srgb(0,0,0)"
+
+wmctrl -c "Ploxa demo"
+i=0
+while kill -0 "$demo_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$demo_pid" 2>/dev/null; then
+  echo "FAIL: the demo did not close"
+  exit 1
+fi
+wait "$demo_pid"
+demo_pid=""
+
+expected="edit1=AB50E2726973BB
+edit2=E974E9
+check=1"
+got=$(cat "$work/out.txt")
+if [ "$got" != "$expected" ]; then
+  echo "FAIL: read back"
+  echo "$got"
+  echo "expected:"
+  echo "$expected"
+  status=1
+fi
+[ $status -eq 0 ] && echo "PASS: texts, check box and pixels; screenshot $shot"
+exit $status

@@ -192,9 +192,13 @@ void SendSizeMessage(HWND hwnd) {
   Window* w = FindWin(hwnd);
   if (!w) return;
   w->sizeSent = true;
+  // A minimised window has no client area to speak of: the platform reports 0 x 0.
+  if (w->minimized) {
+    CallProc(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    return;
+  }
   const QRect c = ClientRect(*w);
-  CallProc(hwnd, WM_SIZE, w->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
-           MAKELPARAM(static_cast<WORD>(c.width()), static_cast<WORD>(c.height())));
+  CallProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.width()), static_cast<WORD>(c.height())));
 }
 
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

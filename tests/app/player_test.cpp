@@ -141,13 +141,19 @@ TEST_F(Player, CacherBoxOfATwoAnswerQuizStaysPut) {
 
 TEST_F(Player, MinimiseLeavesThePanelsAndRestoreLaysOut) {
   Start(TextQuiz(3));
-  const Placement before = At(windows.questions);
+  const Placement questions = At(windows.questions);
+  const Placement header = At(windows.header);
+  ASSERT_GT(questions.width, 0);
   ShowWindow(windows.main, SW_MINIMIZE);
   PumpMessages(windows.questions);
-  EXPECT_EQ(At(windows.questions), before);
+  EXPECT_EQ(At(windows.questions), questions) << "a minimised window's 0 x 0 is no size to lay out";
+  EXPECT_EQ(At(windows.header), header);
+  // Out of place while minimised: the restore must put it back.
+  SetWindowPos(windows.questions, nullptr, 0, 0, 10, 10, SWP_NOZORDER);
   ShowWindow(windows.main, SW_RESTORE);
   PumpMessages(windows.questions);
-  EXPECT_EQ(At(windows.questions), before);
+  EXPECT_EQ(At(windows.questions), questions);
+  EXPECT_EQ(At(windows.header), header);
 }
 
 TEST_F(Player, Colours) {

@@ -62,7 +62,9 @@ TEST_F(DispatchTest, SizeMessagesOnFirstShowMinimiseRestoreAndResize) {
   EXPECT_EQ(sizes[0].wParam, SIZE_RESTORED);
   EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 200));
   EXPECT_EQ(sizes[1].wParam, SIZE_MINIMIZED);
+  EXPECT_EQ(sizes[1].lParam, 0) << "a minimised window reports no client size";
   EXPECT_EQ(sizes[2].wParam, SIZE_RESTORED);
+  EXPECT_EQ(sizes[2].lParam, MAKELPARAM(300, 200));
   EXPECT_EQ(sizes[3].lParam, MAKELPARAM(250, 120));
 }
 

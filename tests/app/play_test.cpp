@@ -27,6 +27,18 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Stands under the answer fields' procedure in place of the edit control's own,
+// recording the characters that reach it.
+WNDPROC realBaseEditProc = nullptr;
+std::vector<WPARAM>& CharsPassedOn() {
+  static std::vector<WPARAM> chars;
+  return chars;
+}
+LRESULT CALLBACK RecordingBaseEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR) CharsPassedOn().push_back(wParam);
+  return CallWindowProcA(realBaseEditProc, field, message, wParam, lParam);
+}
+
 class Play : public Player {
  protected:
   // The progress file of a program called quiz.exe.
@@ -90,11 +102,21 @@ TEST_F(Play, EnterJudgesOnReleaseAndInsertsNothing) {
   EXPECT_EQ(Text(Q(4001)), "paris");
   EXPECT_EQ(GetFocus(), Q(4001));
 
+  // The edit control drops control characters itself, so what the field's own
+  // procedure decides is seen below it: a base procedure that records them.
+  realBaseEditProc = PanelValues().baseEditProc;
+  PanelValues().baseEditProc = &RecordingBaseEditProc;
+  CharsPassedOn().clear();
   for (WPARAM c : {WPARAM{'\r'}, WPARAM{'\t'}, WPARAM{0}}) {
     SCOPED_TRACE(c);
     EXPECT_EQ(SendMessageA(Q(4001), WM_CHAR, c, 0), 0);
-    EXPECT_EQ(Text(Q(4001)), "paris") << "Tab, Enter and NUL characters are consumed";
+    EXPECT_EQ(Text(Q(4001)), "paris");
   }
+  EXPECT_EQ(CharsPassedOn(), std::vector<WPARAM>{}) << "Tab, Enter and NUL characters are consumed";
+  SendMessageA(Q(4001), WM_CHAR, 's', 0);
+  EXPECT_EQ(CharsPassedOn(), std::vector<WPARAM>{'s'}) << "other characters go on to the edit control";
+  EXPECT_EQ(Text(Q(4001)), "pariss");
+  PanelValues().baseEditProc = realBaseEditProc;
 }
 
 TEST_F(Play, AltEnterJudgesOnPress) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/qt_access.h"
 #include "platform/resource_bundle.h"
 #include "platform/win_api.h"
+#include "test_data.h"
 
 // The largest single malloc request, seen by interposing malloc in builds
 // without AddressSanitizer (which has its own).
@@ -56,10 +58,12 @@ std::vector<std::uint8_t> Encoded(const QImage& image, const char* format, int q
   return {bytes.begin(), bytes.end()};
 }
 
-// A file of the shared test corpus (Qt writes no GIF of its own).
-std::vector<std::uint8_t> CorpusFile(const std::string& name) {
-  const char* corpus = std::getenv("PLOXA_CORPUS_DIR");
-  std::ifstream in(std::string(corpus ? corpus : "") + "/" + name, std::ios::binary);
+// A public test file of tests/data (Qt writes no GIF of its own); a missing
+// one fails the test by name.
+std::vector<std::uint8_t> DataFile(const std::string& name) {
+  const std::filesystem::path path = testdata::Path(name);
+  EXPECT_TRUE(testdata::Present(path));
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -154,7 +158,7 @@ TEST_F(ProgramPictures, IdsFormatsAndFallbacks) {
   bundle::BundleWriter writer;
   writer.Add(bundle::ResourceType::Named("IMG"), 401, Encoded(Filled(520, 260, Qt::blue), "JPG"));
   // A GIF of a 4 x 1 logical screen.
-  writer.Add(bundle::ResourceType::Named("IMG"), 402, CorpusFile("robustness/gif-edge/wuffs-artificial-gif/background-color.gif"));
+  writer.Add(bundle::ResourceType::Named("IMG"), 402, DataFile("robustness/gif-edge/wuffs-artificial-gif/background-color.gif"));
   writer.Add(bundle::ResourceType::Named("IMG"), 10000, bmp);        // stored as it is
   writer.Add(bundle::ResourceType::Named("IMG"), 10001, exchanged);  // nibbles exchanged
   writer.Add(bundle::ResourceType::Named("IMG"), 10002, bmp);        // not exchanged: unreadable
@@ -274,7 +278,7 @@ testing::AssertionResult SamePixels(const QImage& a, const QImage& b) {
 }
 
 TEST(PngBitmap, SectionsKeepTheImageLayout) {
-  const std::vector<std::uint8_t> file = CorpusFile("pngsuite/basn3p04.png");  // 32 x 32, 4-bit palette
+  const std::vector<std::uint8_t> file = DataFile("pngsuite/basn3p04.png");  // 32 x 32, 4-bit palette
   ASSERT_FALSE(file.empty());
   PngInfo info{};
   PngInit(info);

@@ -1,6 +1,6 @@
-// The decoder over the public corpus: every valid PngSuite file against
-// libpng, the corrupt ones against the codes they must give, and every file
-// of the robustness corpus decoded or refused within a memory bound.
+// The decoder over the public test files of tests/data: every valid PngSuite
+// file against libpng, the corrupt ones against the codes they must give, and
+// every file of the robustness set decoded or refused within a memory bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,10 +34,10 @@ long FirstDifference(const Picture& a, const Picture& b) {
 }
 
 TEST(PngCorpus, ValidPngSuiteFilesMatchLibpng) {
-  const auto corpus = pngtest::CorpusDir();
-  if (!corpus) GTEST_SKIP() << "PLOXA_CORPUS_DIR is not a folder: the PngSuite corpus is missing";
+  const fs::path suite = testdata::Path("pngsuite");
+  ASSERT_TRUE(testdata::Present(suite));
   int checked = 0;
-  for (const fs::path& path : FilesUnder(*corpus / "pngsuite")) {
+  for (const fs::path& path : FilesUnder(suite)) {
     const std::string name = path.filename().string();
     if (path.extension() != ".png" || name[0] == 'x') continue;
     SCOPED_TRACE(name);
@@ -81,17 +81,18 @@ constexpr CorruptCase kCorruptCases[] = {
 };
 
 TEST(PngCorpus, CorruptPngSuiteFilesGiveTheirCodes) {
-  const auto corpus = pngtest::CorpusDir();
-  if (!corpus) GTEST_SKIP() << "PLOXA_CORPUS_DIR is not a folder: the PngSuite corpus is missing";
+  const fs::path suite = testdata::Path("pngsuite");
+  ASSERT_TRUE(testdata::Present(suite));
   int corruptFiles = 0;
-  for (const fs::path& path : FilesUnder(*corpus / "pngsuite")) {
+  for (const fs::path& path : FilesUnder(suite)) {
     if (path.filename().string()[0] == 'x') ++corruptFiles;
   }
   EXPECT_EQ(corruptFiles, static_cast<int>(std::size(kCorruptCases)));
 
   for (const CorruptCase& c : kCorruptCases) {
     SCOPED_TRACE(c.file);
-    const auto file = pngtest::ReadFile(*corpus / "pngsuite" / c.file);
+    ASSERT_TRUE(testdata::Present(suite / c.file));
+    const auto file = pngtest::ReadFile(suite / c.file);
     ASSERT_FALSE(file.empty());
     const auto ours = pngtest::DecodeWithPloxa(file);
     EXPECT_EQ(ours.loadError, c.loadError);
@@ -146,7 +147,7 @@ class PngRobustness : public ::testing::Test {
   CountingHeap heap_;
 };
 
-// What some files of the robustness corpus must give; every other one only
+// What some files of the robustness set must give; every other one only
 // has to end in a result or an error within the memory bound.
 struct RobustnessCase {
   const char* file;
@@ -171,14 +172,14 @@ constexpr RobustnessCase kRobustnessCases[] = {
 };
 
 TEST_F(PngRobustness, EveryFileEndsWithinTheMemoryBound) {
-  const auto corpus = pngtest::CorpusDir();
-  if (!corpus) GTEST_SKIP() << "PLOXA_CORPUS_DIR is not a folder: the robustness corpus is missing";
+  const fs::path robustness = testdata::Path("robustness");
+  ASSERT_TRUE(testdata::Present(robustness));
   std::map<std::string, const RobustnessCase*> expected;
   for (const RobustnessCase& c : kRobustnessCases) expected[c.file] = &c;
 
   int files = 0, decoded = 0, comparedWithLibpng = 0;
-  for (const fs::path& path : FilesUnder(*corpus / "robustness")) {
-    const std::string name = fs::relative(path, *corpus / "robustness").string();
+  for (const fs::path& path : FilesUnder(robustness)) {
+    const std::string name = fs::relative(path, robustness).string();
     SCOPED_TRACE(name);
     const auto file = pngtest::ReadFile(path);
     if (file.empty()) continue;
@@ -224,7 +225,7 @@ TEST_F(PngRobustness, EveryFileEndsWithinTheMemoryBound) {
       expected.erase(it);
     }
   }
-  for (const auto& [missing, c] : expected) ADD_FAILURE() << "missing from the corpus: " << missing;
+  for (const auto& [missing, c] : expected) ADD_FAILURE() << "missing test file robustness/" << missing;
   EXPECT_GT(files, 200);
   EXPECT_GT(comparedWithLibpng, 5);
   std::printf("robustness: %d files, %d decoded, %d compared with libpng\n", files, decoded, comparedWithLibpng);

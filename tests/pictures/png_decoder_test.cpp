@@ -374,9 +374,9 @@ TEST(PngDecoder, GreyRampsStepEvenlyFromBlackToWhite) {
 // --- Filters ---------------------------------------------------------------
 
 TEST(PngDecoder, FiltersMatchTheGoldenVectors) {
-  const auto corpus = pngtest::CorpusDir();
-  if (!corpus) GTEST_SKIP() << "PLOXA_CORPUS_DIR is not a folder: the filter vectors are missing";
-  std::ifstream tsv(*corpus / "robustness" / "png-filters" / "wuffs_filters_golden.tsv");
+  const std::filesystem::path vectorsFile = testdata::Path("robustness/png-filters/wuffs_filters_golden.tsv");
+  ASSERT_TRUE(testdata::Present(vectorsFile));
+  std::ifstream tsv(vectorsFile);
   const auto hex = [](const std::string& s) {
     Bytes b;
     for (std::size_t i = 0; i + 1 < s.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pictures/png_inflate.h"
+#include "test_data.h"
 
 namespace {
 
@@ -239,14 +240,6 @@ TEST(PngInflate, NothingIsWrittenPastTheOutputWhateverTheAlignment) {
 
 // --- Public vectors ----------------------------------------------------------
 
-std::optional<fs::path> DeflateCorpus() {
-  const char* dir = std::getenv("PLOXA_CORPUS_DIR");
-  if (dir == nullptr) return std::nullopt;
-  const fs::path path = fs::path(dir) / "robustness" / "deflate";
-  if (!fs::is_directory(path)) return std::nullopt;
-  return path;
-}
-
 Bytes FromHex(const std::string& hex) {
   Bytes bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -286,9 +279,9 @@ const std::map<std::string, InflateResult> kZlibMessages = {
 };
 
 TEST(PngInflate, RawVectorsGiveZlibsVerdicts) {
-  const auto corpus = DeflateCorpus();
-  if (!corpus) GTEST_SKIP() << "PLOXA_CORPUS_DIR has no robustness/deflate folder";
-  std::ifstream tsv(*corpus / "infcover_raw_deflate_vectors.tsv");
+  const fs::path vectorsFile = testdata::Path("robustness/deflate/infcover_raw_deflate_vectors.tsv");
+  ASSERT_TRUE(testdata::Present(vectorsFile));
+  std::ifstream tsv(vectorsFile);
   std::string line;
   int vectors = 0;
   while (std::getline(tsv, line)) {
@@ -340,8 +333,6 @@ TEST(PngInflate, ZlibWrapperVectors) {
 }
 
 TEST(PngInflate, ArtificialStreamsDecodeAsExpected) {
-  const auto corpus = DeflateCorpus();
-  if (!corpus) GTEST_SKIP() << "PLOXA_CORPUS_DIR has no robustness/deflate folder";
   struct Case {
     const char* name;
     InflateResult expected;
@@ -353,7 +344,9 @@ TEST(PngInflate, ArtificialStreamsDecodeAsExpected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path base = *corpus / "wuffs-artificial" / c.name;
+    const fs::path base = testdata::Path("robustness/deflate/wuffs-artificial") / c.name;
+    ASSERT_TRUE(testdata::Present(base.string() + ".deflate"));
+    ASSERT_TRUE(testdata::Present(base.string() + ".deflate.decompressed"));
     std::ifstream in(base.string() + ".deflate", std::ios::binary), want(base.string() + ".deflate.decompressed",
                                                                           std::ios::binary);
     const Bytes stream{std::istreambuf_iterator<char>(in), {}};

@@ -18,18 +18,13 @@
 #include <vector>
 
 #include "pictures/png_decoder.h"
+#include "test_data.h"
 
 namespace pngtest {
 
 inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::optional<std::filesystem::path> CorpusDir() {
-  const char* dir = std::getenv("PLOXA_CORPUS_DIR");
-  if (dir == nullptr || !std::filesystem::is_directory(dir)) return std::nullopt;
-  return std::filesystem::path(dir);
 }
 
 struct Picture {

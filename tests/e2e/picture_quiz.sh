@@ -8,7 +8,7 @@
 # question that has a reveal picture is typed, and the second screenshot must
 # show the reveal picture in that cell and the others unchanged.
 # Usage: picture_quiz.sh PACKER PLAYER WORK_FOLDER
-# Exit code 77 (skipped) when the X server, xdotool, openbox or wmctrl is missing.
+# Fails (exit 1) when the X server, xdotool, openbox or wmctrl is missing.
 set -u
 packer=$1
 player=$2

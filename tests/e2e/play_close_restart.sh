@@ -4,7 +4,7 @@
 # through the window manager, checks the progress file's bytes, starts again
 # from the same folder and checks the verdict colours in both screenshots.
 # Usage: play_close_restart.sh PACKER PLAYER WORK_FOLDER
-# Exit code 77 (skipped) when the X server, xdotool, openbox or wmctrl is missing.
+# Fails (exit 1) when the X server, xdotool, openbox or wmctrl is missing.
 set -u
 packer=$1
 player=$2

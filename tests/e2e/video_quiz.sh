@@ -6,7 +6,7 @@
 # was; its stop button must clear the cell and delete the clip file, and
 # closing the player must leave no clip file behind.
 # Usage: video_quiz.sh PACKER PLAYER WORK_FOLDER
-# Exit code 77 (skipped) when the X server, xdotool, openbox or wmctrl is missing.
+# Fails (exit 1) when the X server, xdotool, openbox or wmctrl is missing.
 set -u
 packer=$1
 player=$2

@@ -4,12 +4,12 @@
 # manager, the player's window and where its client area lies on the screen.
 . "$(dirname "$0")/../support/window_manager.sh"
 
-# Exits 77 (skipped) when the X server, xdotool, openbox or wmctrl is missing.
+# Fails (exit 1) when the X server, xdotool, openbox, wmctrl or ImageMagick is missing.
 require_tools() {
   for tool in Xvfb xdotool openbox wmctrl; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIP: $tool is not installed (packages xvfb xdotool openbox wmctrl)"
-      exit 77
+      echo "FAIL: $tool is not installed (packages xvfb xdotool openbox wmctrl)"
+      exit 1
     fi
   done
   for tool in import convert; do

@@ -8,8 +8,8 @@ demo=$1
 shot=$2
 
 if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed (package xvfb)"
-  exit 77
+  echo "FAIL: Xvfb is not installed (package xvfb)"
+  exit 1
 fi
 for tool in xdotool openbox wmctrl import convert xmodmap; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (packages xdotool openbox wmctrl imagemagick x11-xserver-utils)"; exit 1; }

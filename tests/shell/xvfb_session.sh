@@ -1,7 +1,7 @@
 # Sourced by the end-to-end scripts: a private X server with a window manager,
-# and helpers to look at the screen. Exits 77 (skipped) when a tool is missing.
+# and helpers to look at the screen. Fails (exit 1) when a tool is missing.
 for tool in Xvfb xdotool openbox wmctrl import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (packages xvfb xdotool openbox wmctrl imagemagick)"; exit 1; }
 done
 
 # Programs started by the scripts write to $work/program.log, shown on failure.

@@ -27,6 +27,8 @@ struct Literals {
 };
 constexpr Literals kLiterals;
 
+bool outputAllocationFails = false;
+
 // Reads codes most significant bit first. Bits are kept in a 64-bit
 // accumulator; when the input runs out inside a code, the bits that could be
 // read make the value so far.
@@ -132,6 +134,7 @@ int LzwDecode(std::span<const std::uint8_t> coded, std::vector<std::uint8_t>& de
               std::int32_t& decodedLength, QuizServices* services) {
   std::vector<std::uint8_t> output;
   try {
+    if (outputAllocationFails) throw std::bad_alloc();
     output.resize(LZW_MAX_OUTPUT);
   } catch (const std::bad_alloc&) {
     if (services != nullptr) services->ShowMessage("Impossible d'allouer la memoire", "information");
@@ -144,3 +147,5 @@ int LzwDecode(std::span<const std::uint8_t> coded, std::vector<std::uint8_t>& de
   decodedLength = static_cast<std::int32_t>(decoder.Length() + 2);
   return result;
 }
+
+void SetLzwOutputAllocationFails(bool fail) { outputAllocationFails = fail; }

@@ -40,3 +40,7 @@ inline constexpr std::size_t LZW_MAX_STRING = 4096;    // bytes of one dictionar
 // message is shown. Nothing carries over from one call to the next.
 int LzwDecode(std::span<const std::uint8_t> coded, std::vector<std::uint8_t>& decoded,
               std::int32_t& decodedLength, QuizServices* services = nullptr);
+
+// Not part of the decoder: while set, getting the output buffer fails as when
+// memory runs out, so tests can reach that path.
+void SetLzwOutputAllocationFails(bool fail);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/coded_stream.h"
+#include "tests/support/recording_services.h"
 
 namespace {
 
@@ -136,6 +137,23 @@ TEST(LzwDecode, LimitsOfOurs) {
     coded.push_back(0);
     EXPECT_EQ(Decode(coded).result, LZW_BAD_STREAM);
   }
+}
+
+TEST(LzwDecode, NoMemoryForTheOutputSaysSoAndHandsNothingBack) {
+  RecordingServices services;
+  const std::vector<std::uint8_t> coded = CodedStream().Code('A').Code(256).Bytes();
+  std::vector<std::uint8_t> out = {'k', 'e', 'e', 'p'};
+  std::int32_t length = 77;
+  SetLzwOutputAllocationFails(true);
+  const int result = LzwDecode(coded, out, length, &services);
+  SetLzwOutputAllocationFails(false);
+  EXPECT_EQ(result, LZW_NO_MEMORY);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].text, "Impossible d'allouer la memoire");
+  EXPECT_EQ(services.messages[0].caption, "information");
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'})) << "nothing is handed back";
+  EXPECT_EQ(length, 77);
+  EXPECT_EQ(Decode(coded).bytes, "A") << "the next call has its memory";
 }
 
 TEST(LzwDecode, NothingCarriesOverBetweenCalls) {

@@ -1,5 +1,6 @@
 // Window records, messages and dispatch: creation order, sizes, subclassing,
 // the queue, destruction, stale handles, geometry, wheel propagation.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -278,6 +279,16 @@ TEST_F(DispatchTest, StaleHandlesAreHarmlessFailures) {
   }
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(GetFocus(), fresh) << "a failed SetFocus leaves the focus alone";
+}
+
+// The tests' own input helpers: input for a window that is gone fails the test
+// that sends it instead of vanishing.
+TEST_F(DispatchTest, InputForAWindowThatIsGoneFailsTheTest) {
+  static HWND gone;  // the failure checks take no local variables
+  gone = CreateRecorder();
+  DestroyWindow(gone);
+  EXPECT_NONFATAL_FAILURE(Key(gone, QTest::Click, Qt::Key_A, "a"), "no window on screen holds");
+  EXPECT_NONFATAL_FAILURE(ClickAt(gone, QPoint(1, 1)), "no window on screen holds");
 }
 
 LRESULT CALLBACK FocusLogger(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

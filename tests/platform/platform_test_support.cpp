@@ -1,5 +1,7 @@
 #include "tests/platform/platform_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <map>
 #include <tuple>
@@ -106,7 +108,10 @@ void PumpMessages(HWND dialog) {
 
 void Key(HWND hwnd, QTest::KeyAction action, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
   QWindow* window = TopWindowOf(hwnd);
-  if (!window) return;
+  if (!window) {
+    ADD_FAILURE() << "Key: no window on screen holds " << hwnd << ", so key " << key << " went nowhere";
+    return;
+  }
   QTest::sendKeyEvent(action, window, key, text, modifiers);
 }
 
@@ -124,7 +129,10 @@ void ClickAt(HWND hwnd, QPoint clientPoint, Qt::KeyboardModifiers modifiers) {
   // Through the top-level window, so Qt picks the receiving widget as for a real click.
   QWidget* client = ClientWidgetOf(hwnd);
   QWindow* window = TopWindowOf(hwnd);
-  if (!client || !window) return;
+  if (!client || !window) {
+    ADD_FAILURE() << "ClickAt: no window on screen holds " << hwnd << ", so the click went nowhere";
+    return;
+  }
   const QPoint inWindow = client->mapTo(client->window(), clientPoint);
   QTest::mouseClick(window, Qt::LeftButton, modifiers, inWindow);
 }

@@ -86,8 +86,18 @@ const Bytes kTone = ToneWav(1500);
 
 TEST_F(Clips, PlayWritesTheClipAndPlaysItAnyStopButtonStopsItAndDeletesTheFile) {
   StartWithClips(3, 6, {{2, kTone}, {3, kTone}, {5, kTone}});
+  // A stop before any play does nothing: files of the user's that bear clips'
+  // names keep their bytes, no other file appears, no player starts.
+  const std::map<std::string, std::string> users = {{"ploxa402.WAV", "mine"}, {"ploxa403.WAV", "also mine"}};
+  for (const auto& [name, bytes] : users) std::ofstream(Folder() + "/" + name, std::ios::binary) << bytes;
   Click(7001);
-  EXPECT_EQ(ClipFiles(), std::set<std::string>{}) << "a stop before any play does nothing";
+  Click(7003);
+  EXPECT_EQ(ClipFiles(), (std::set<std::string>{"ploxa402.WAV", "ploxa403.WAV"}));
+  for (const auto& [name, bytes] : users) {
+    EXPECT_EQ(FileBytes(name), Bytes(bytes.begin(), bytes.end())) << name;
+    ::unlink((Folder() + "/" + name).c_str());
+  }
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(StateOf(n), State::Stopped) << "question " << n;
 
   Click(6003);
   EXPECT_EQ(ClipFiles(), std::set<std::string>{"ploxa403.WAV"});

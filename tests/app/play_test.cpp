@@ -499,6 +499,21 @@ TEST_F(Play, RestoredRightAnswersShowVerdictsRewardsCounterAndCode) {
   EXPECT_EQ(PixelAt(Q(5002), QPoint(3, 3)), QColor(255, 203, 38));
 }
 
+TEST_F(Play, RestoredRightAnswersPutTheRevealPictureInTheirCells) {
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    Pictures({{401, {100, 100}}, {402, {100, 100}}, {10401, {120, 80}}, {10402, {120, 80}}});
+    WriteBytes(ProgressPath(), "Paris\r\nLyo\r\n");
+    Open(CellQuiz(2, 3, 1, mode));
+    auto cellWidth = [&](int n) {
+      return PictureSize(reinterpret_cast<HBITMAP>(SendMessageA(Q(9900 + n), STM_GETIMAGE, IMAGE_BITMAP, 0))).width;
+    };
+    EXPECT_EQ(cellWidth(1), 120) << "question 1 was restored right: its reveal picture";
+    EXPECT_EQ(cellWidth(2), 100) << "question 2 was not: its own picture";
+    Close();
+  }
+}
+
 TEST_F(Play, AnswersTypedComeBackAfterARestart) {
   Open(TextQuiz(3));
   TypeAnswer(4001, "Paris");

@@ -210,18 +210,27 @@ TEST_F(Player, RevealModes) {
   struct Case {
     const char* name;
     int revealMode;
+    bool revealPictureStored;
     bool revealLabelShown;
     bool revealPicture;
   };
   const std::vector<Case> cases = {
-      {"mode 1: picture", 1, false, true},
-      {"mode 2: text", 2, true, false},
-      {"mode 3: text and picture", 3, true, true},
+      {"mode 1: picture", 1, true, false, true},
+      {"mode 2: text", 2, true, true, false},
+      {"mode 3: text and picture", 3, true, true, true},
+      {"mode 1 without a reveal picture", 1, false, false, false},
+      {"mode 3 without a reveal picture", 3, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pictures({{401, {100, 50}}, {10401, {200, 100}}});
+    // The case before saved its right answer: restored, it would be judged during construction.
+    ::unlink((Folder() + "/quiz.txt").c_str());
+    std::map<int, std::pair<int, int>> pictures = {{401, {100, 50}}};
+    if (c.revealPictureStored) pictures[10401] = {200, 100};
+    Pictures(pictures);
     Start(CellQuiz(2, 3, 1, c.revealMode));
+    const auto question = reinterpret_cast<HBITMAP>(SendMessageA(Q(9901), STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_NE(question, nullptr);
     Answer(4001, "  PARIS ");  // blanks around are forgiven, and the reward is earned
     EXPECT_EQ(Text(Q(5001)), "BRAVO");
     if (c.revealMode >= 2) {
@@ -229,6 +238,9 @@ TEST_F(Player, RevealModes) {
     }
     const auto shown = reinterpret_cast<HBITMAP>(SendMessageA(Q(9901), STM_GETIMAGE, IMAGE_BITMAP, 0));
     EXPECT_EQ(PictureSize(shown).width, c.revealPicture ? 200 : 100) << "the reveal picture is 200 wide";
+    if (!c.revealPicture) {
+      EXPECT_EQ(shown, question) << "the cell keeps the question's own bitmap";
+    }
     Close();
   }
 }
@@ -249,6 +261,73 @@ TEST_F(Player, AllRevealsAtOnceInMode4WithTwoAnswers) {
   EXPECT_TRUE(IsWindowVisible(Q(8001)));
   EXPECT_FALSE(IsWindowVisible(Q(8002)));
   EXPECT_EQ(Quiz()->allSolved, 0);
+
+  // Both questions wrong, then right again one after the other: only the last
+  // right answer brings every reveal label back.
+  Answer(4002, "Suisse");
+  EXPECT_FALSE(IsWindowVisible(Q(8001)));
+  Answer(4002, "France");
+  EXPECT_FALSE(IsWindowVisible(Q(8001))) << "question 2 is still wrong";
+  Answer(4004, "France");
+  EXPECT_TRUE(IsWindowVisible(Q(8001)));
+  EXPECT_TRUE(IsWindowVisible(Q(8002)));
+  EXPECT_EQ(Quiz()->allSolved, 1);
+}
+
+// Counts the texts written into a control, under its own procedure.
+WNDPROC countedProc = nullptr;
+int textWrites = 0;
+LRESULT CALLBACK CountingTextWrites(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) ++textWrites;
+  return CallWindowProcA(countedProc, control, message, wParam, lParam);
+}
+
+TEST_F(Player, AnUnchangedVerdictChangesNothingButSolved) {
+  Start(CellQuiz(2, 3, 1, 2));
+  Answer(4001, "Paris");
+  ASSERT_TRUE(IsWindowVisible(Q(8001)));
+  // Marks that a label write, a reward or a refresh would wipe out.
+  ShowWindow(Q(8001), SW_HIDE);
+  SetWindowTextA(H(COUNTER_LABEL_ID), "marque");
+  SetWindowTextA(H(CODE_FIELD_ID), "marque");
+  FindQuestion(Quiz(), 0)->solved = 0;
+  countedProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongA(Q(5001), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingTextWrites)));
+  SetWindowLongA(Q(5002), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingTextWrites));
+  textWrites = 0;
+
+  Answer(4001, "PARIS");  // BRAVO again
+  EXPECT_EQ(FindQuestion(Quiz(), 0)->solved, 1) << "a right long answer sets solved even when its label said BRAVO";
+  Answer(4002, "");  // "?" again
+  EXPECT_EQ(textWrites, 0) << "no verdict label is written";
+  EXPECT_FALSE(IsWindowVisible(Q(8001))) << "no reward is given again";
+  EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), "marque") << "no refresh";
+  EXPECT_EQ(Text(H(CODE_FIELD_ID)), "marque");
+}
+
+TEST_F(Player, TwoAnswersARightFirstAnswerSetsSolvedOnlyWhenLong) {
+  struct Case {
+    const char* name;
+    std::string first;
+    int solvedByFirst;
+  };
+  for (const Case& c : {Case{"long first answer", "Paris", 1}, Case{"short first answer", "Oui", 0}}) {
+    SCOPED_TRACE(c.name);
+    ::unlink((Folder() + "/quiz.txt").c_str());  // the answers saved by the case before
+    TestQuiz quiz = CellQuiz(2, 2, 2, 2);
+    quiz.questions[0].answer1 = c.first;
+    Start(quiz);
+    Answer(4001, c.first);
+    EXPECT_EQ(Text(Q(5001)), "BRAVO");
+    EXPECT_EQ(FindQuestion(Quiz(), 0)->solved, c.solvedByFirst);
+    EXPECT_FALSE(IsWindowVisible(Q(8001))) << "no reward before the second answer";
+    EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), " 0 / 2");
+    Answer(4002, "France");
+    EXPECT_EQ(FindQuestion(Quiz(), 0)->solved, 1);
+    EXPECT_TRUE(IsWindowVisible(Q(8001)));
+    EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), " 1 / 2");
+    Close();
+  }
 }
 
 TEST_F(Player, Scrolling) {

@@ -34,6 +34,41 @@ TEST_F(Player, WithoutAQuizShowsTheMessageThenTheFallbackQuiz) {
   EXPECT_EQ(outer.top, (desktop.bottom - desktop.top - 375) / 2);
 }
 
+TEST_F(Player, AWindowClassThatCannotBeRegisteredEndsStartUpAtItsMessage) {
+  WNDCLASSEXA taken{};
+  taken.cbSize = sizeof taken;
+  taken.lpfnWndProc = &DefWindowProcA;
+  taken.lpszClassName = "PLOXA";  // class names compare without case
+  ASSERT_NE(RegisterClassExA(&taken), 0);
+  program_ = Folder() + "/quiz.exe";
+  WriteProgramFile(program_, TextQuiz(2));
+  SetProgramFileForResources(program_.c_str());
+  const GdiObjectCounts before = GetGdiObjectCounts();
+
+  PlayerWindows made;
+  const bool started = StartPlayer(GetModuleHandleA(nullptr), made);
+  EXPECT_FALSE(started);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Erreur dans la cr\xE9" "ation de la fen\xEAtre principale");
+  EXPECT_EQ(boxes[0].caption, "Ploxa");
+  EXPECT_EQ(boxes[0].type, MB_ICONINFORMATION);
+  EXPECT_EQ(made.main, nullptr);
+  EXPECT_EQ(made.header, nullptr);
+  EXPECT_EQ(made.questions, nullptr);
+  EXPECT_EQ(TheQuizState(), nullptr) << "no quiz state";
+  const GdiObjectCounts after = GetGdiObjectCounts();
+  EXPECT_EQ(after.brushes, before.brushes) << "not even the footer brush";
+  EXPECT_EQ(after.fonts, before.fonts);
+  if (started) ShutDownPlayer(made);
+
+  // Were start-up to go on, its loop would end at once with another code.
+  PostQuitMessage(7);
+  EXPECT_EQ(WINAPI_WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL), 0);
+  PumpMessages();
+  EXPECT_EQ(boxes.size(), 2u);
+  UnregisterClassA("PLOXA", nullptr);
+}
+
 TEST_F(Player, ShowsTheQuizOfItsProgramFile) {
   TestQuiz quiz = TextQuiz(3);
   quiz.title = "Capitales d'Europe";

@@ -407,12 +407,109 @@ TEST_F(Player, Scrolling) {
   EXPECT_EQ(GetScrollPos(windows.questions, SB_HORZ), 1);
 }
 
+TEST_F(Player, HorizontalScrollingKnowsLinePageAndThumbCodesOnly) {
+  Start(TextQuiz(40));
+  SetWindowPos(windows.main, nullptr, 0, 0, 300, 375, SWP_NOMOVE | SWP_NOZORDER);
+  PumpMessages(windows.questions);
+  RECT client{};
+  GetClientRect(windows.questions, &client);
+  const int page = client.right - 1;
+  ASSERT_GT(Quiz()->contentWidth - client.right, 2 * page) << "room for two pages";
+  PanelValues().tabScrollTarget = 100;  // were 502 taken horizontally, it would go there
+
+  struct Step {
+    const char* name;
+    WORD code;
+    int position;
+  };
+  const std::vector<Step> steps = {
+      {"page right", SB_PAGERIGHT, page},
+      {"page right again", SB_PAGERIGHT, 2 * page},
+      {"line left", SB_LINELEFT, 2 * page - 1},
+      {"page left", SB_PAGELEFT, page - 1},
+      {"SB_RIGHT: nothing", SB_RIGHT, page - 1},
+      {"SB_LEFT: nothing", SB_LEFT, page - 1},
+      {"SB_THUMBPOSITION: nothing", SB_THUMBPOSITION, page - 1},
+      {"SB_ENDSCROLL: nothing", SB_ENDSCROLL, page - 1},
+      {"the panel's step down is vertical only", SCROLL_STEP_DOWN, page - 1},
+      {"the panel's step up is vertical only", SCROLL_STEP_UP, page - 1},
+      {"the panel's scroll to a target is vertical only", SCROLL_TO_TARGET, page - 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    SendMessageA(windows.questions, WM_HSCROLL, s.code, 0);
+    EXPECT_EQ(GetScrollPos(windows.questions, SB_HORZ), s.position);
+    EXPECT_EQ(At(Q(4001)), (Placement{610 - s.position, 5, 170, 20})) << "the content moves with the position";
+    EXPECT_EQ(GetScrollPos(windows.questions, SB_VERT), 0);
+  }
+}
+
+TEST_F(Player, DraggingAThumbScrollsWhileItMoves) {
+  Start(TextQuiz(40));
+  QWidget* frame = ploxa::win::FrameWidgetOf(windows.questions);
+  ASSERT_NE(frame, nullptr);
+  RECT outer{}, client{};
+  GetWindowRect(windows.questions, &outer);
+  GetClientRect(windows.questions, &client);
+  POINT origin{0, 0};
+  ClientToScreen(windows.questions, &origin);
+  const QPoint clientAt(origin.x - outer.left, origin.y - outer.top);  // within the panel's frame
+
+  struct Case {
+    const char* name;
+    int bar;
+    QPoint press;  // on the thumb, which starts right after its arrow
+    QPoint move;
+  };
+  const std::vector<Case> cases = {
+      {"vertical", SB_VERT, clientAt + QPoint(client.right + 8, 16 + 3), QPoint(0, 40)},
+      {"horizontal", SB_HORZ, clientAt + QPoint(16 + 3, client.bottom + 8), QPoint(40, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, c.press);
+    PumpMessages(windows.questions);
+    QTest::mouseMove(frame, c.press + c.move);
+    PumpMessages(windows.questions);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS | SIF_TRACKPOS;
+    GetScrollInfo(windows.questions, c.bar, &info);
+    EXPECT_GT(info.nTrackPos, 0) << "the thumb has moved";
+    EXPECT_EQ(info.nPos, info.nTrackPos) << "the panel follows the thumb before it is let go";
+    const Placement field = At(Q(4001));
+    EXPECT_EQ(c.bar == SB_VERT ? field.y : field.x, (c.bar == SB_VERT ? 5 : 610) - info.nTrackPos);
+    QTest::mouseRelease(frame, Qt::LeftButton, Qt::NoModifier, c.press + c.move);
+    PumpMessages(windows.questions);
+    EXPECT_EQ(GetScrollPos(windows.questions, c.bar), info.nTrackPos) << "and stays where it was let go";
+  }
+}
+
 TEST_F(Player, ContentSmallerThanThePanelDoesNotScroll) {
   Start(TextQuiz(2));
-  SendMessageA(windows.questions, WM_VSCROLL, SB_BOTTOM, 0);
-  SendMessageA(windows.questions, WM_VSCROLL, SB_LINEDOWN, 0);
+  SetWindowPos(windows.main, nullptr, 0, 0, 1000, 400, SWP_NOMOVE | SWP_NOZORDER);
+  PumpMessages(windows.questions);
+  RECT outer{}, client{};
+  GetWindowRect(windows.questions, &outer);
+  GetClientRect(windows.questions, &client);
+  ASSERT_LE(Quiz()->contentWidth, client.right);
+  ASSERT_LE(Quiz()->contentHeight, client.bottom);
+  // Both bars stay, disabled: the client area is the panel less its border and both bars.
+  EXPECT_EQ(client.right, outer.right - outer.left - 2 - 16);
+  EXPECT_EQ(client.bottom, outer.bottom - outer.top - 2 - 16);
+  POINT origin{0, 0};
+  ClientToScreen(windows.questions, &origin);
+  const QPoint clientAt(origin.x - outer.left, origin.y - outer.top);  // within the panel's frame
+  const QImage panel = ploxa::win::FrameWidgetOf(windows.questions)->grab().toImage();
+  const QColor grey(128, 128, 128);  // a disabled arrow's glyph
+  EXPECT_EQ(panel.pixelColor(clientAt + QPoint(client.right + 7, client.bottom - 16 + 7)), grey) << "down arrow";
+  EXPECT_EQ(panel.pixelColor(clientAt + QPoint(client.right - 16 + 7, client.bottom + 7)), grey) << "right arrow";
+
+  for (WORD code : {SB_BOTTOM, SB_LINEDOWN, SB_PAGEDOWN}) SendMessageA(windows.questions, WM_VSCROLL, code, 0);
+  for (WORD code : {SB_PAGERIGHT, SB_LINERIGHT}) SendMessageA(windows.questions, WM_HSCROLL, code, 0);
   EXPECT_EQ(GetScrollPos(windows.questions, SB_VERT), 0);
-  EXPECT_EQ(At(Q(4001)).y, 5);
+  EXPECT_EQ(GetScrollPos(windows.questions, SB_HORZ), 0);
+  EXPECT_EQ(At(Q(4001)), (Placement{610, 5, 170, 20}));
 }
 
 TEST_F(Player, NumberLabelColourFollowsTheTheme) {

@@ -1,4 +1,4 @@
-// Message boxes (with the test hook), the shell's "open", and the string helpers.
+// Message boxes and the shell's "open" (each with its test hook), and the string helpers.
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -13,6 +13,11 @@ namespace {
 
 MessageBoxHook& Hook() {
   static auto* hook = new MessageBoxHook;
+  return *hook;
+}
+
+ShellExecuteHook& OpenerHook() {
+  static auto* hook = new ShellExecuteHook;
   return *hook;
 }
 
@@ -46,7 +51,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return IDOK;
 }
 
-HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int) {
+ShellExecuteHook SetShellExecuteHook(ShellExecuteHook hook) {
+  ShellExecuteHook old = std::move(OpenerHook());
+  OpenerHook() = std::move(hook);
+  return old;
+}
+
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
+  if (OpenerHook()) return OpenerHook()(owner, verb, file, parameters, directory, show);
   constexpr ULONG_PTR kFileNotFound = 2, kNoAssociation = 31, kDone = 42;
   if (verb && strcasecmp(verb, "open") != 0) return MakeHandle<HINSTANCE>(kNoAssociation);
   if (!file || !*file) return MakeHandle<HINSTANCE>(kFileNotFound);

@@ -230,6 +230,12 @@ using MessageBoxHook = std::function<int(HWND owner, std::string_view text, std:
 // Returns the previous hook; an empty function restores real boxes.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
+// ShellExecuteA goes to the hook instead of the desktop's opener while one is set; it returns the call's result.
+using ShellExecuteHook = std::function<HINSTANCE(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                                 LPCSTR directory, int show)>;
+// Returns the previous hook; an empty function restores the desktop's opener.
+ShellExecuteHook SetShellExecuteHook(ShellExecuteHook hook);
+
 // Live GDI objects made by the program (stock objects excluded).
 struct GdiObjectCounts {
   int fonts = 0;

@@ -80,6 +80,7 @@ class Player : public ::testing::Test {
     SetProgramFileForResources(nullptr);
     SetPictureSource({});
     SetMessageBoxHook({});
+    SetShellExecuteHook({});
     ::chdir(previousFolder_.c_str());
     std::system(("rm -rf '" + folder_ + "'").c_str());
   }

@@ -533,6 +533,50 @@ TEST_F(Player, NumberLabelColourFollowsTheTheme) {
   }
 }
 
+TEST_F(Player, ClickingTheLinkOpensItAndARefusedLinkOpensNothing) {
+  struct Opened {
+    HWND owner;
+    std::string verb, file;
+    bool parameters, directory;
+    int show;
+  };
+  std::vector<Opened> opened;
+  SetShellExecuteHook([&](HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
+    opened.push_back({owner, verb ? verb : "(none)", file ? file : "(none)", parameters != nullptr,
+                      directory != nullptr, show});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+  });
+  Start(TextQuiz(2));
+  struct Case {
+    const char* link;
+    const char* opens;  // null: nothing is opened
+  };
+  const std::vector<Case> cases = {
+      {"https://example.org/quiz", "https://example.org/quiz"},
+      {"www.example.org", "http://www.example.org"},
+      {"javascript:alert(1)", nullptr},
+      {"/usr/bin/xterm", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    opened.clear();
+    lstrcpyA(Quiz()->linkText, c.link);
+    ClickAt(H(LINK_LABEL_ID), QPoint(5, 5));
+    PumpMessages(windows.questions);
+    if (c.opens == nullptr) {
+      EXPECT_TRUE(opened.empty());
+      continue;
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].owner, nullptr);
+    EXPECT_EQ(opened[0].verb, "open");
+    EXPECT_EQ(opened[0].file, c.opens);
+    EXPECT_FALSE(opened[0].parameters);
+    EXPECT_FALSE(opened[0].directory);
+    EXPECT_EQ(opened[0].show, SW_SHOWNORMAL);
+  }
+}
+
 TEST(HeaderPanelLink, OpensOnlyWebAndMailAddresses) {
   const std::pair<const char*, bool> cases[] = {
       {"https://example.org/quiz", true}, {"http://example.org", true}, {"www.example.org", true},

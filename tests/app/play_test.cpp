@@ -232,6 +232,24 @@ TEST_F(Play, F1CopiesTheAnswerIntoEveryFieldNotYetRight) {
   EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), " 3 / 5");
 }
 
+TEST_F(Play, F1InAFieldNotYetRightCopiesItsAnswerAndJudgesItToo) {
+  Open(TextQuiz(4));
+  TypeAnswer(4003, "Marseille");
+  Focus(4002);
+  TypeText(Q(4002), "Lyon", windows.questions);
+  ASSERT_EQ(Text(Q(5002)), "?") << "typed, not judged yet";
+  Stroke(4002, Qt::Key_F1);
+
+  const std::vector<std::pair<int, std::string>> texts = {
+      {4001, "Lyon"}, {4002, "Lyon"}, {4003, "Marseille"}, {4004, "Lyon"}};
+  for (const auto& [field, text] : texts) EXPECT_EQ(Text(Q(field)), text) << field;
+  const std::vector<std::pair<int, std::string>> verdicts = {
+      {5001, "FAUX"}, {5002, "BRAVO"}, {5003, "BRAVO"}, {5004, "FAUX"}};
+  for (const auto& [label, verdict] : verdicts) EXPECT_EQ(Text(Q(label)), verdict) << label;
+  EXPECT_EQ(GetFocus(), Q(4002));
+  EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), " 2 / 4");
+}
+
 TEST_F(Play, F2SavesTheTextsAsTheyStand) {
   Open(TextQuiz(3));
   TypeAnswer(4001, "Paris");

@@ -641,6 +641,21 @@ TEST_F(Play, TheProgressFileIsNamedAfterTheProgram) {
   }
 }
 
+TEST_F(Play, TheProgressFileIsTheCurrentFoldersNotTheProgramsFolders) {
+  const std::string programFolder = Folder() + "/jeux";
+  ASSERT_EQ(::mkdir(programFolder.c_str(), 0700), 0);
+  WriteBytes(programFolder + "/quiz.txt", "Lyon\r\nLyon\r\n");
+  WriteBytes(ProgressPath(), "Paris\r\n\r\n");
+  WriteProgramFile(programFolder + "/quiz.exe", TextQuiz(2));
+  StartProgram(programFolder + "/quiz.exe");
+  EXPECT_EQ(Text(Q(4001)), "Paris") << "read from the current folder";
+  EXPECT_EQ(Text(Q(4002)), "");
+  SetWindowTextA(Q(4002), "Lyon");
+  Close();
+  EXPECT_EQ(ReadBytes(ProgressPath()), "Paris\r\nLyon\r\n") << "written to the current folder";
+  EXPECT_EQ(ReadBytes(programFolder + "/quiz.txt"), "Lyon\r\nLyon\r\n") << "the file beside the program stays as it was";
+}
+
 TEST_F(Play, AQuizThatDidNotLoadNeverSaves) {
   struct Case {
     const char* name;

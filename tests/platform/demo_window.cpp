@@ -39,6 +39,14 @@ INT_PTR CALLBACK PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
+    case WM_COMMAND:
+      // Said on standard error, so that a script typing into an edit can wait
+      // until the edit has the focus.
+      if (HIWORD(wParam) == EN_SETFOCUS) {
+        std::fprintf(stderr, "focus %d\n", static_cast<int>(LOWORD(wParam)));
+        std::fflush(stderr);
+      }
+      return FALSE;
     case WM_CTLCOLORDLG: return reinterpret_cast<INT_PTR>(g_panelBrush);
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);

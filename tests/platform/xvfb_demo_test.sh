@@ -32,18 +32,21 @@ DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 export QT_QPA_PLATFORM=xcb
 
-# The letters typed below get keys of their own before the demo starts. Left to
-# xdotool, it would map each one onto a spare key just before pressing it, and
-# on a loaded machine the demo sometimes read the key before the new mapping.
-xmodmap -e "keycode 247 = guillemotleft" -e "keycode 248 = guillemotright" -e "keycode 249 = acircumflex" \
-  -e "keycode 250 = eacute" || { echo "FAIL: xmodmap could not map the letters"; exit 1; }
-
 . "$(dirname "$0")/../support/window_manager.sh"
 if ! start_window_manager "$work/openbox.log"; then
   echo "FAIL: openbox did not start within 30 s on $DISPLAY"
   cat "$work/openbox.log" "$work/xvfb.log"
   exit 1
 fi
+
+# The letters typed below get keys of their own before the demo starts. Left to
+# xdotool, it maps each one onto a spare key just before pressing it, and on a
+# loaded machine the demo sometimes read the key before the new mapping (a lost
+# letter). This must come after the window manager: an X server whose last
+# client leaves resets, and with it the key map.
+xmodmap -e "keycode 247 = guillemotleft" -e "keycode 248 = guillemotright" -e "keycode 249 = acircumflex" \
+  -e "keycode 250 = eacute" || { echo "FAIL: xmodmap could not map the letters"; exit 1; }
+xmodmap -pke | grep -q "^keycode 250 = eacute" || { echo "FAIL: the letters' keys did not stay mapped"; exit 1; }
 
 # libxkbcommon-x11 reads key names with strndup from buffers that are bounded but
 # not terminated, which strict_string_checks reports though it is legal.
@@ -83,6 +86,11 @@ click() {  # x y in client coordinates; press and release apart, as a hand does
 
 # Client coordinates of the controls (the panel sits at 5, 2 with a one-pixel border).
 click 150 23
+# A loaded machine may take a while to handle the click: a letter typed before
+# the first edit has the focus would go elsewhere.
+i=0
+while ! grep -q "^focus 4001$" "$work/demo.log" && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+grep -q "^focus 4001$" "$work/demo.log" || { echo "FAIL: the first edit did not get the focus"; cat "$work/demo.log"; exit 1; }
 xdotool type --delay 100 "«Pâris»"
 xdotool key --delay 80 Tab
 xdotool type --delay 100 "été"

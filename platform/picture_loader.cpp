@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <climits>
 
+#include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
 #include "platform/win_api.h"
 #include "platform/win_internal.h"
@@ -57,6 +58,7 @@ LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count,
   const QByteArray format = reader.format();
   if (format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp" && format != "ico") return {};
   if (format == "ico" && !IconEntriesFit(bytes, count)) return {};
+  if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return {};
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty() || static_cast<long long>(size.width()) * size.height() > MAX_PICTURE_PIXELS) {
     return {};

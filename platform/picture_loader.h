@@ -40,8 +40,8 @@ using ShownSize = std::function<SIZE(SIZE pictureSize)>;
 
 // The picture in `bytes` at its own size (or reduced, see ShownSize); empty
 // for bytes of another format or that the reader refuses, a picture over
-// MAX_PICTURE_PIXELS, an icon whose entries reach past its bytes, or a bitmap
-// the layer refuses. Transparent pixels show white.
+// MAX_PICTURE_PIXELS, an icon whose entries reach past its bytes, a JPEG of
+// more than MAX_JPEG_SCANS scans, or a bitmap the layer refuses. Transparent pixels show white.
 LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count, const ShownSize& shownSize = {});
 
 // How many JPEGs were decoded at a reduced scale since the process started.

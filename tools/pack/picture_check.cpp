@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pictures/png_decoder.h"
+#include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
 
 namespace {
@@ -104,6 +105,10 @@ std::string CheckPicture(std::span<const std::uint8_t> bytes) {
   if (format == "PNG") return CheckPng(bytes);
   if (format == "ICO" && !IconEntriesFit(bytes.data(), bytes.size())) {
     return "the picture loader refuses it: an entry reaches past the end of the icon or holds a damaged PNG";
+  }
+  if (format == "JPEG" && !JpegScansFit(bytes.data(), bytes.size())) {
+    return "the picture loader refuses it: more than " + std::to_string(MAX_JPEG_SCANS) +
+           " scans, which would take minutes to decode; save it again as a baseline or usual progressive JPEG";
   }
   const char* readerFormat = format == "JPEG" ? "jpeg" : format == "GIF" ? "gif" : format == "BMP" ? "bmp" : "ico";
   return CheckWithReader(bytes, readerFormat);

@@ -22,7 +22,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
-constexpr std::uint32_t kMaxResourceSize = 1u << 30;
 constexpr std::uint32_t kMaxId = 0xFFFF;
 
 }  // namespace

@@ -34,6 +34,7 @@ inline constexpr std::size_t kTrailerSize = 32;
 inline constexpr std::size_t kEntrySize = 32;
 inline constexpr std::size_t kTypeNameSize = 16;  // 15 characters and the terminator
 inline constexpr std::uint32_t kMaxEntries = 65536;
+inline constexpr std::uint32_t kMaxResourceSize = 1u << 30;  // what BundleWriter::Add takes
 
 // A resource type is a name or a number, never both.
 struct ResourceType {

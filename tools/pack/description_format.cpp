@@ -24,8 +24,9 @@ std::string OneOf(const std::vector<std::string>& names) {
 // Reads the fields of one table, each with the line it is on.
 class TableReader {
  public:
-  TableReader(const toml::table& table, std::string file, std::string prefix, FieldLines& lines, Diagnostics& d)
-      : table_(table), file_(std::move(file)), prefix_(std::move(prefix)), lines_(lines), d_(d) {}
+  TableReader(const toml::table& table, std::string file, std::string prefix, FieldLines& lines, Diagnostics& d,
+              MistypedFields* mistyped = nullptr)
+      : table_(table), file_(std::move(file)), prefix_(std::move(prefix)), lines_(lines), d_(d), mistyped_(mistyped) {}
 
   bool String(const char* key, std::string& out) {
     const toml::node* node = Find(key);
@@ -35,6 +36,7 @@ class TableReader {
       return true;
     }
     d_.Error(file_, LineOf(*node), prefix_ + key, "must be a text between quotes");
+    if (mistyped_ != nullptr) mistyped_->insert(key);
     return false;
   }
 
@@ -98,6 +100,7 @@ class TableReader {
   std::string prefix_;
   FieldLines& lines_;
   Diagnostics& d_;
+  MistypedFields* mistyped_;
 };
 
 const std::vector<std::string> TOP_FIELDS = {"kind",   "title",  "author", "explanation", "answers_per_question",
@@ -108,7 +111,7 @@ const std::vector<std::string> QUESTION_FIELDS = {"prompt",      "answer",  "ans
 void ReadQuestion(const toml::table& table, int number, const std::string& file, QuestionDescription& q,
                   Diagnostics& d) {
   q.line = LineOf(table);
-  TableReader r(table, file, "question " + std::to_string(number) + ", ", q.lines, d);
+  TableReader r(table, file, "question " + std::to_string(number) + ", ", q.lines, d, &q.mistyped);
   r.String("prompt", q.prompt);
   r.String("answer", q.answer);
   q.hasAnswer2 = r.String("answer2", q.answer2);

@@ -1,10 +1,13 @@
 #include "tools/pack/pack_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
+#include <new>
+#include <optional>
 
 #include "answers/matcher.h"
 #include "tools/pack/program_file.h"
@@ -39,7 +42,9 @@ const char* const BUILD_HELP =
     "quiz inside. Every problem is reported with its file, line and field; when there is\n"
     "any, nothing is written. Warnings do not stop the build.\n"
     "\n"
-    "  -o OUTPUT       the program file to write (default: QUIZ without .toml, beside it)\n"
+    "  -o OUTPUT       the program file to write (default: beside QUIZ.toml, named after\n"
+    "                  it without .toml, or after its folder when it is quiz.toml);\n"
+    "                  never one of the files it is built from\n"
     "  --player PATH   the player to copy (default: 'ploxa' in the folder of ploxa-pack);\n"
     "                  a program file works too, its own quiz is left out\n"
     "\n"
@@ -81,6 +86,32 @@ fs::path DefaultPlayer() {
   return (ec ? fs::path(".") : self.parent_path()) / "ploxa";
 }
 
+// The program file a description gives when no -o says otherwise: beside it,
+// named after it, or after its folder when it has the usual name quiz.toml, so
+// that quizzes of different folders have different names, and with them
+// different progress files.
+fs::path DefaultOutput(const fs::path& input) {
+  const fs::path absolute = fs::absolute(input).lexically_normal();
+  const fs::path folder = input.has_parent_path() ? input.parent_path() : fs::path();
+  if (input.filename() != DESCRIPTION_NAME) return folder / input.stem();
+  const fs::path folderName = absolute.parent_path().filename();
+  return folderName.empty() ? fs::path() : folder / folderName;
+}
+
+// Which input `output` is, when it is one (the same file, whatever the links
+// or names that lead to it); empty when it is none.
+std::string InputAt(const fs::path& output, const InputFile& description, const PlayerImage& player,
+                    const PackedQuiz& packed) {
+  struct stat status {};
+  if (::stat(output.c_str(), &status) != 0) return "";
+  if (description.Is(status.st_dev, status.st_ino)) return "the quiz description";
+  if (player.file && player.file->File().Is(status.st_dev, status.st_ino)) return "the player";
+  for (const PackedResource& r : packed.resources) {
+    if (r.file && r.file->Is(status.st_dev, status.st_ino)) return "the picture or clip \"" + r.file->Path().string() + "\"";
+  }
+  return "";
+}
+
 int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string input, output, player;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -98,14 +129,16 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   if (input.empty()) return Usage(err, "build needs a quiz description", BUILD_HELP);
   if (output.empty()) {
-    output = (fs::path(input).parent_path() / fs::path(input).stem()).string();
-    if (fs::path(output) == fs::path(input)) return Usage(err, "say where to write with -o", BUILD_HELP);
+    output = DefaultOutput(input).string();
+    if (output.empty() || fs::path(output) == fs::path(input)) return Usage(err, "say where to write with -o", BUILD_HELP);
   }
   const fs::path playerPath = player.empty() ? DefaultPlayer() : fs::path(player);
 
-  std::vector<std::uint8_t> text;
   std::string problem;
-  if (!ReadWholeFile(input, text, &problem)) {
+  const std::optional<InputFile> description =
+      InputFile::Open(input, MAX_DESCRIPTION_SIZE, "a quiz description may take", &problem);
+  std::vector<std::uint8_t> text;
+  if (!description || !description->ReadAll(text, &problem)) {
     err << "ploxa-pack: " << problem << '\n';
     return EXIT_QUIZ_ERROR;
   }
@@ -125,20 +158,30 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "ploxa-pack: " << errors << (errors == 1 ? " error" : " errors") << "; nothing written\n";
     return EXIT_QUIZ_ERROR;
   }
-  const std::vector<std::uint8_t> program = AssembleProgram(image, packed);
-  if (!WriteProgramFile(output, program, &problem)) {
-    err << "ploxa-pack: " << problem << '\n';
+  if (const std::string overwritten = InputAt(output, *description, image, packed); !overwritten.empty()) {
+    err << "ploxa-pack: \"" << output << "\" is " << overwritten
+        << ", which the program file would replace; name another output with -o. Nothing written\n";
+    return EXIT_QUIZ_ERROR;
+  }
+  std::uint64_t written = 0;
+  if (!WriteProgramFile(output, image, packed, &written, &problem)) {
+    err << "ploxa-pack: " << problem << "; nothing written\n";
     return EXIT_QUIZ_ERROR;
   }
   out << "wrote " << output << ": " << KindName(quiz.kind) << " quiz, " << quiz.questions.size() << " questions, "
-      << program.size() << " bytes\n";
+      << written << " bytes\n";
   return 0;
 }
 
-bool Load(const std::string& path, ProgramContents& contents, std::ostream& err) {
-  std::vector<std::uint8_t> file;
+// The program file mapped, and what it holds; spans of `contents` lie in `program`.
+bool Load(const std::string& path, std::optional<MappedInput>& program, ProgramContents& contents, std::ostream& err) {
   std::string problem;
-  if (!ReadWholeFile(path, file, &problem) || !ReadProgram(file, contents, &problem)) {
+  program = OpenProgram(path, &problem);
+  if (!program) {
+    err << "ploxa-pack: " << problem << '\n';
+    return false;
+  }
+  if (!ReadProgram(program->Bytes(), contents, &problem)) {
     err << "ploxa-pack: " << path << ": " << problem << '\n';
     return false;
   }
@@ -158,36 +201,45 @@ std::string Listing(const std::string& path, const ProgramContents& contents) {
 
 int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return Usage(err, "show needs one program file", SHOW_HELP);
+  std::optional<MappedInput> program;
   ProgramContents contents;
-  if (!Load(args[0], contents, err)) return EXIT_QUIZ_ERROR;
+  if (!Load(args[0], program, contents, err)) return EXIT_QUIZ_ERROR;
   out << WriteDescription(contents.quiz) << Listing(args[0], contents);
   return 0;
 }
 
 int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "extract needs a program file and a folder", EXTRACT_HELP);
+  std::optional<MappedInput> program;
   ProgramContents contents;
-  if (!Load(args[0], contents, err)) return EXIT_QUIZ_ERROR;
-  const fs::path folder = args[1];
+  if (!Load(args[0], program, contents, err)) return EXIT_QUIZ_ERROR;
+  const fs::path folderPath = args[1];
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::create_directories(folderPath, ec);
   if (ec) {
-    err << "ploxa-pack: cannot make the folder " << folder.string() << ": " << ec.message() << '\n';
+    err << "ploxa-pack: cannot make the folder " << folderPath.string() << ": " << ec.message() << '\n';
     return EXIT_QUIZ_ERROR;
   }
-  auto write = [&](const std::string& name, const std::string& bytes) {
-    std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) err << "ploxa-pack: cannot write " << (folder / name).string() << '\n';
-    return static_cast<bool>(file);
-  };
-  for (const auto& [name, bytes] : contents.files) {
-    if (!write(name, std::string(bytes.begin(), bytes.end()))) return EXIT_QUIZ_ERROR;
+  std::string problem;
+  const std::optional<OutputFolder> folder = OutputFolder::Open(folderPath, &problem);
+  if (!folder) {
+    err << "ploxa-pack: " << problem << '\n';
+    return EXIT_QUIZ_ERROR;
   }
-  if (!write(DESCRIPTION_NAME, WriteDescription(contents.quiz))) return EXIT_QUIZ_ERROR;
+  const std::string description = WriteDescription(contents.quiz);
+  bool ok = true;
+  for (const auto& [name, file] : contents.files) ok = ok && WriteExtractedFile(*folder, name, file, &problem);
+  if (ok) {
+    std::optional<OutputFile> file = OutputFile::Create(*folder, DESCRIPTION_NAME, 0644, &problem);
+    ok = file && file->Write({reinterpret_cast<const std::uint8_t*>(description.data()), description.size()}, &problem) &&
+         file->Commit(&problem);
+  }
+  if (!ok) {
+    err << "ploxa-pack: " << problem << '\n';
+    return EXIT_QUIZ_ERROR;
+  }
   for (const std::string& note : contents.notes) err << "ploxa-pack: note: " << note << '\n';
-  out << "wrote " << (folder / DESCRIPTION_NAME).string() << " and " << contents.files.size()
+  out << "wrote " << (folderPath / DESCRIPTION_NAME).string() << " and " << contents.files.size()
       << (contents.files.size() == 1 ? " file\n" : " files\n");
   return 0;
 }
@@ -209,12 +261,14 @@ int Judge(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
 }  // namespace
 
-int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return Usage(err, "no command", MAIN_HELP);
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
-    if (rest.size() == 1) return RunPack({rest[0], "--help"}, out, err);
+    if (rest.size() == 1) return RunCommand({rest[0], "--help"}, out, err);
     out << MAIN_HELP;
     return 0;
   }
@@ -234,4 +288,19 @@ int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return c.run(rest, out, err);
   }
   return Usage(err, "unknown command \"" + command + "\"", MAIN_HELP);
+}
+
+}  // namespace
+
+int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Whatever fails, the command ends with a message and the quiz-error status;
+  // an output not yet committed is removed as its owner unwinds.
+  try {
+    return RunCommand(args, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "ploxa-pack: out of memory; nothing written\n";
+  } catch (const std::exception& e) {
+    err << "ploxa-pack: " << e.what() << "; nothing written\n";
+  }
+  return EXIT_QUIZ_ERROR;
 }

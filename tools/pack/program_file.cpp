@@ -1,15 +1,11 @@
 #include "tools/pack/program_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "quiz/link_record.h"
@@ -61,33 +57,22 @@ bool DecodeRecord(std::span<const std::uint8_t> coded, std::vector<std::uint8_t>
   return LzwDecode(coded, decoded, length) == LZW_OK;
 }
 
-std::span<const std::uint8_t> BytesOf(const std::vector<std::uint8_t>& file, const bundle::Entry& entry) {
-  return {file.data() + entry.offset, entry.size};
+std::span<const std::uint8_t> BytesOf(std::span<const std::uint8_t> file, const bundle::Entry& entry) {
+  return file.subspan(entry.offset, entry.size);
+}
+
+// The first bytes of a resource as its file held them, the exchange undone:
+// enough to tell its format.
+std::vector<std::uint8_t> Head(std::span<const std::uint8_t> bytes, bool exchanged) {
+  const std::span<const std::uint8_t> first = bytes.first(std::min<std::size_t>(bytes.size(), 16));
+  std::vector<std::uint8_t> head(first.begin(), first.end());
+  if (exchanged) ExchangeNibbles(head);
+  return head;
 }
 
 }  // namespace
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string* error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    *error = "\"" + path.string() + "\" is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int why = errno;
-    *error = "cannot read \"" + path.string() + "\": " + std::strerror(why != 0 ? why : ENOENT);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read \"" + path.string() + "\"";
-    return false;
-  }
-  return true;
-}
-
-bool FindLinkRecord(const std::vector<std::uint8_t>& file, std::size_t end, std::size_t* offset, std::string* error) {
+bool FindLinkRecord(std::span<const std::uint8_t> file, std::size_t end, std::size_t* offset, std::string* error) {
   const auto* words = reinterpret_cast<const std::uint8_t*>(PROGRAM_WORDS);
   const auto last = file.begin() + static_cast<std::ptrdiff_t>(std::min(end, file.size()));
   std::size_t found = 0;
@@ -110,12 +95,20 @@ bool FindLinkRecord(const std::vector<std::uint8_t>& file, std::size_t end, std:
 
 bool LoadPlayer(const std::filesystem::path& path, PlayerImage& player, std::string* error) {
   std::string why;
-  if (!ReadWholeFile(path, player.bytes, &why)) {
+  // A program file serves as a player too, so its quiz may take what a bundle holds.
+  player.file = MappedInput::Open(path, MAX_PLAYER_SIZE + UINT32_MAX, "a player with its quiz may take", &why);
+  if (!player.file) {
     *error = "player: " + why;
     return false;
   }
-  // A program file serves as a player too: its quiz is left behind.
-  if (const auto existing = bundle::ReadBundle(player.bytes)) player.bytes.resize(existing->start);
+  player.bytes = player.file->Bytes();
+  // Its quiz is left behind.
+  if (const auto existing = bundle::ReadBundle(player.bytes)) player.bytes = player.bytes.first(existing->start);
+  if (player.bytes.size() > MAX_PLAYER_SIZE) {
+    *error = "player \"" + path.string() + "\" is " + ReadableSize(player.bytes.size()) + " without a quiz, over the " +
+             ReadableSize(MAX_PLAYER_SIZE) + " of any player: not a Ploxa player";
+    return false;
+  }
   if (!FindLinkRecord(player.bytes, player.bytes.size(), &player.linkOffset, &why)) {
     *error = "player \"" + path.string() + "\": " + why;
     return false;
@@ -123,44 +116,103 @@ bool LoadPlayer(const std::filesystem::path& path, PlayerImage& player, std::str
   return true;
 }
 
-std::vector<std::uint8_t> AssembleProgram(const PlayerImage& player, const PackedQuiz& quiz) {
-  std::vector<std::uint8_t> out = player.bytes;
-  std::copy(quiz.linkRecord.begin(), quiz.linkRecord.end(), out.begin() + static_cast<std::ptrdiff_t>(player.linkOffset));
-  bundle::BundleWriter writer;
-  for (const PackedResource& r : quiz.resources) writer.Add(r.type, r.id, r.bytes);
-  const std::vector<std::uint8_t> tail = writer.Finish();
-  out.insert(out.end(), tail.begin(), tail.end());
+std::optional<MappedInput> OpenProgram(const std::filesystem::path& path, std::string* error) {
+  return MappedInput::Open(path, MAX_PLAYER_SIZE + UINT32_MAX, "a program file may take", error);
+}
+
+std::vector<std::uint8_t> BundleDirectory(const std::vector<PackedResource>& resources) {
+  std::vector<std::uint8_t> out;
+  auto put32 = [&out](std::uint64_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  std::uint64_t offset = 0;
+  for (const PackedResource& r : resources) {
+    char name[bundle::kTypeNameSize] = {};
+    std::memcpy(name, r.type.name.data(), std::min(r.type.name.size(), bundle::kTypeNameSize - 1));
+    out.insert(out.end(), name, name + bundle::kTypeNameSize);
+    put32(r.type.number);
+    put32(r.id);
+    put32(offset);
+    put32(r.Size());
+    offset += r.Size();
+  }
+  out.insert(out.end(), bundle::kMagic, bundle::kMagic + sizeof bundle::kMagic);
+  put32(bundle::kFormatVersion);
+  put32(resources.size());
+  put32(offset);  // the directory follows the resources' bytes
+  put32(offset + resources.size() * bundle::kEntrySize + bundle::kTrailerSize);
+  put32(0);
+  put32(0);
   return out;
 }
 
-bool WriteProgramFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    *error = "cannot write in \"" + folder.string() + "\": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t written = 0;
-  bool ok = true;
-  while (ok && written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
-  const int writeError = errno;
-  ok = ok && fchmod(fd, 0755) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(pattern.c_str(), path.c_str()) != 0) {
-    *error = "cannot write \"" + path.string() + "\": " + std::strerror(ok ? errno : writeError);
-    ::unlink(pattern.c_str());
-    return false;
+namespace {
+
+constexpr std::size_t COPY_PIECE = 1 << 20;
+
+// Copies `size` bytes of `file` into `out` a piece at a time.
+bool CopyFile(const InputFile& file, bool exchanged, OutputFile& out, std::string* error) {
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), COPY_PIECE)));
+  for (std::uint64_t at = 0; at < file.Size(); at += piece.size()) {
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size() - at, piece.size()));
+    const std::span<std::uint8_t> part(piece.data(), length);
+    if (!file.ReadAt(at, part, error)) return false;
+    if (exchanged) ExchangeNibbles(part);
+    if (!out.Write(part, error)) return false;
   }
   return true;
 }
 
-bool ReadProgram(const std::vector<std::uint8_t>& file, ProgramContents& contents, std::string* error) {
+// Pages of the mapped program file once written out: read again if needed, so
+// extracting a large quiz holds no more of it than one piece at a time.
+void LetGo(std::span<const std::uint8_t> mapped) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped.data()) / page * page;
+  const auto end = reinterpret_cast<std::uintptr_t>(mapped.data() + mapped.size()) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+bool WriteProgramFile(const std::filesystem::path& path, const PlayerImage& player, const PackedQuiz& quiz,
+                      std::uint64_t* written, std::string* error) {
+  const std::optional<OutputFolder> folder = OutputFolder::Open(FolderOf(path), error);
+  if (!folder) return false;
+  std::optional<OutputFile> out = OutputFile::Create(*folder, path.filename().string(), 0755, error);
+  if (!out) return false;
+  const std::span<const std::uint8_t> before = player.bytes.first(player.linkOffset);
+  const std::span<const std::uint8_t> after = player.bytes.subspan(player.linkOffset + LINK_RECORD_SIZE);
+  if (!out->Write(before, error) || !out->Write(quiz.linkRecord, error) || !out->Write(after, error)) return false;
+  for (const PackedResource& r : quiz.resources) {
+    if (r.file ? !CopyFile(*r.file, r.exchanged, *out, error) : !out->Write(r.bytes, error)) return false;
+  }
+  if (!out->Write(BundleDirectory(quiz.resources), error)) return false;
+  *written = out->Written();
+  return out->Commit(error);
+}
+
+bool WriteExtractedFile(const OutputFolder& folder, const std::string& name, const ExtractedFile& file,
+                        std::string* error) {
+  std::optional<OutputFile> out = OutputFile::Create(folder, name, 0644, error);
+  if (!out) return false;
+  std::vector<std::uint8_t> piece;
+  for (std::size_t at = 0; at < file.bytes.size(); at += COPY_PIECE) {
+    const std::span<const std::uint8_t> part = file.bytes.subspan(at, std::min(COPY_PIECE, file.bytes.size() - at));
+    if (file.exchanged) {
+      piece.assign(part.begin(), part.end());
+      ExchangeNibbles(piece);
+    }
+    if (!out->Write(file.exchanged ? std::span<const std::uint8_t>(piece) : part, error)) return false;
+    LetGo(part);
+  }
+  return out->Commit(error);
+}
+
+bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, std::string* error) {
   const std::optional<bundle::Bundle> found = bundle::ReadBundle(file);
   if (!found) {
     *error = "no quiz resources: this is not a built program file (or its bundle is damaged)";
@@ -247,26 +299,23 @@ bool ReadProgram(const std::vector<std::uint8_t>& file, ProgramContents& content
       if (picture != nullptr) {
         const auto bytes = BytesOf(file, *picture);
         q.picture = Numbered('q', n, PictureExtension(bytes));
-        contents.files[q.picture].assign(bytes.begin(), bytes.end());
+        contents.files[q.picture] = {bytes, false};
       }
-      std::vector<std::uint8_t> reveal;
+      ExtractedFile reveal;
       if (const bundle::Entry* exchanged = resources.Find(img, revealId)) {
-        const auto bytes = BytesOf(file, *exchanged);
-        reveal.assign(bytes.begin(), bytes.end());
-        ExchangeNibbles(reveal);
+        reveal = {BytesOf(file, *exchanged), true};
       } else if (const bundle::Entry* png = resources.Find(data, revealId)) {
-        const auto bytes = BytesOf(file, *png);
-        reveal.assign(bytes.begin(), bytes.end());
+        reveal = {BytesOf(file, *png), false};
       }
-      if (!reveal.empty()) {
-        q.revealPicture = Numbered('r', n, PictureExtension(reveal));
-        contents.files[q.revealPicture] = std::move(reveal);
+      if (!reveal.bytes.empty()) {
+        q.revealPicture = Numbered('r', n, PictureExtension(Head(reveal.bytes, reveal.exchanged)));
+        contents.files[q.revealPicture] = reveal;
       }
     } else if (quiz.kind == KIND_SOUND || quiz.kind == KIND_VIDEO) {
       if (const bundle::Entry* clip = resources.Find(img, questionId)) {
         const auto bytes = BytesOf(file, *clip);
         q.clip = Numbered('c', n, ClipFileExtension(bytes));
-        contents.files[q.clip].assign(bytes.begin(), bytes.end());
+        contents.files[q.clip] = {bytes, false};
       }
     }
     quiz.questions.push_back(std::move(q));
@@ -278,9 +327,7 @@ bool ReadProgram(const std::vector<std::uint8_t>& file, ProgramContents& content
     if (entry.type.Matches(patch)) {
       listing.kind = entry.id == ANSWERS_RECORD_ID ? "answers record" : entry.id == CODES_RECORD_ID ? "codes record" : "?";
     } else if (entry.type.Matches(img) && entry.id > EXCHANGED_IDS_ABOVE) {
-      std::vector<std::uint8_t> plain(bytes.begin(), bytes.end());
-      ExchangeNibbles(plain);
-      const std::string format = PictureFormat(plain);
+      const std::string format = PictureFormat(Head(bytes, true));
       listing.kind = "reveal picture, " + (format.empty() ? std::string("unknown format") : format) + ", nibble-exchanged";
     } else if (entry.type.Matches(img) && (quiz.kind == KIND_SOUND || quiz.kind == KIND_VIDEO)) {
       listing.kind = std::string("clip, ") + ClipExtension(bytes);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ const std::vector<std::string>& KindNames();
 
 // Where each field was written, for messages; 0 when it was not.
 using FieldLines = std::map<std::string, int>;
+// Fields written with a value of the wrong type (already reported).
+using MistypedFields = std::set<std::string>;
 
 struct QuestionDescription {
   int line = 0;  // its [[question]] header
@@ -35,6 +38,7 @@ struct QuestionDescription {
   std::string revealPicture;
   std::string clip;
   FieldLines lines;
+  MistypedFields mistyped;
 };
 
 struct QuizDescription {

@@ -1,10 +1,7 @@
 #include "tools/pack/quiz_pack.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "quiz/link_record.h"
 #include "quiz/lzw_decoder.h"
@@ -51,7 +48,8 @@ class Packer {
   void CheckQuestions();
   void CheckCodes();
   void CheckLink(PackedQuiz& packed);
-  bool ReadFile(const std::string& name, const Where& at, std::vector<std::uint8_t>& bytes);
+  std::shared_ptr<const InputFile> OpenMedia(const std::string& name, const Where& at);
+  void AddToBundle(PackedResource resource, const Where& at, PackedQuiz& packed);
   void AddPicture(int n, const std::string& name, bool reveal, const Where& at, PackedQuiz& packed);
   void AddClip(int n, const std::string& name, const Where& at, PackedQuiz& packed);
   std::vector<std::uint8_t> Code(const std::string& plain, const char* what, const Where& at);
@@ -66,6 +64,8 @@ class Packer {
   std::string entries_;
   std::string reveals_;
   std::string codes_;
+  // What the bundle takes so far: its trailer, and each resource's bytes and entry.
+  std::uint64_t bundleSize_ = bundle::kTrailerSize;
 };
 
 // Converts a text for a field of `room` bytes, reporting each way it cannot go in.
@@ -226,30 +226,53 @@ void Packer::CheckLink(PackedQuiz& packed) {
   if (packed.linkRecord.empty()) Error(linkAt, problem);
 }
 
-bool Packer::ReadFile(const std::string& name, const Where& at, std::vector<std::uint8_t>& bytes) {
+std::shared_ptr<const InputFile> Packer::OpenMedia(const std::string& name, const Where& at) {
+  if (name.empty()) {
+    Error(at, "names no file");
+    return nullptr;
+  }
   const std::filesystem::path path = folder_ / std::filesystem::u8path(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int why = errno;
-    Error(at, "cannot read \"" + path.string() + "\": " + std::strerror(why != 0 ? why : ENOENT));
-    return false;
+  std::string problem;
+  std::optional<InputFile> file =
+      InputFile::Open(path, bundle::kMaxResourceSize, "a program file holds for one picture or clip", &problem);
+  if (!file) {
+    Error(at, problem);
+    return nullptr;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad() || std::filesystem::is_directory(path)) {
-    Error(at, "cannot read \"" + path.string() + "\"");
-    return false;
-  }
-  if (bytes.empty()) {
+  if (file->Size() == 0) {
     Error(at, "\"" + path.string() + "\" is empty");
-    return false;
+    return nullptr;
   }
-  return true;
+  return std::make_shared<const InputFile>(std::move(*file));
+}
+
+// The bundle's sizes and offsets are 32-bit: the resource that would pass them is refused.
+void Packer::AddToBundle(PackedResource resource, const Where& at, PackedQuiz& packed) {
+  const std::uint64_t after = bundleSize_ + resource.Size() + bundle::kEntrySize;
+  if (after > UINT32_MAX) {
+    Error(at, "\"" + (resource.file ? resource.file->Path().string() : std::string("record")) + "\" brings the quiz's "
+              "pictures and clips to " + ReadableSize(after) + ", over the 4 GiB a program file holds");
+    return;
+  }
+  bundleSize_ = after;
+  packed.resources.push_back(std::move(resource));
 }
 
 void Packer::AddPicture(int n, const std::string& name, bool reveal, const Where& at, PackedQuiz& packed) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFile(name, at, bytes)) return;
-  const std::string problem = CheckPicture(bytes);
+  std::shared_ptr<const InputFile> file = OpenMedia(name, at);
+  if (!file) return;
+  std::string problem;
+  std::string format;
+  {
+    // Checked whole, then let go: the program is written from the file.
+    std::vector<std::uint8_t> bytes;
+    if (!file->ReadAll(bytes, &problem)) {
+      Error(at, problem);
+      return;
+    }
+    problem = CheckPicture(bytes);
+    format = PictureFormat(bytes);
+  }
   if (!problem.empty()) {
     Error(at, "\"" + name + "\": " + problem);
     return;
@@ -257,23 +280,31 @@ void Packer::AddPicture(int n, const std::string& name, bool reveal, const Where
   const std::uint32_t id = (reveal ? REVEAL_PICTURE_ID_BASE : PICTURE_ID_BASE) + static_cast<std::uint32_t>(n);
   // PNG goes to the data resources the player's own PNG decoder reads, as it is;
   // the other formats to "IMG", exchanged above id 10000.
-  if (PictureFormat(bytes) == "PNG") {
-    packed.resources.push_back({bundle::ResourceType::Numbered(RT_RCDATA_NUMBER), id, std::move(bytes)});
+  if (format == "PNG") {
+    AddToBundle({bundle::ResourceType::Numbered(RT_RCDATA_NUMBER), id, {}, std::move(file), false}, at, packed);
   } else {
-    if (id > EXCHANGED_IDS_ABOVE) ExchangeNibbles(bytes);
-    packed.resources.push_back({bundle::ResourceType::Named(PICTURE_TYPE), id, std::move(bytes)});
+    AddToBundle({bundle::ResourceType::Named(PICTURE_TYPE), id, {}, std::move(file), id > EXCHANGED_IDS_ABOVE}, at,
+                packed);
   }
 }
 
 void Packer::AddClip(int n, const std::string& name, const Where& at, PackedQuiz& packed) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFile(name, at, bytes)) return;
-  if (std::strcmp(ClipExtension(bytes), "XXX") == 0) {
+  std::shared_ptr<const InputFile> file = OpenMedia(name, at);
+  if (!file) return;
+  // The type is told from the first bytes alone.
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), 16)));
+  std::string problem;
+  if (!file->ReadAt(0, head, &problem)) {
+    Error(at, problem);
+    return;
+  }
+  if (std::strcmp(ClipExtension(head), "XXX") == 0) {
     Warning(at, "\"" + name + "\": the player does not recognise this clip's type by its first bytes and writes it "
                               "as a .XXX file; WAV, MP3 with an ID3 tag, AVI, WMV and MPEG are recognised");
   }
-  packed.resources.push_back(
-      {bundle::ResourceType::Named(PICTURE_TYPE), PICTURE_ID_BASE + static_cast<std::uint32_t>(n), std::move(bytes)});
+  AddToBundle({bundle::ResourceType::Named(PICTURE_TYPE), PICTURE_ID_BASE + static_cast<std::uint32_t>(n), {},
+               std::move(file), false},
+              at, packed);
 }
 
 std::vector<std::uint8_t> Packer::Code(const std::string& plain, const char* what, const Where& at) {
@@ -317,21 +348,25 @@ bool Packer::Run(PackedQuiz& packed) {
   const int firstQuestion = quiz_.questions.empty() ? 1 : quiz_.questions.front().line;
   std::vector<std::uint8_t> codedAnswers = Code(answers, "answers record", {firstQuestion, "question"});
   std::vector<std::uint8_t> codedCodes = Code(codes_, "codes record", {TopLine("codes"), "codes"});
-  packed.resources.push_back({bundle::ResourceType::Named(PATCH_TYPE), ANSWERS_RECORD_ID, std::move(codedAnswers)});
-  packed.resources.push_back({bundle::ResourceType::Named(PATCH_TYPE), CODES_RECORD_ID, std::move(codedCodes)});
+  AddToBundle({bundle::ResourceType::Named(PATCH_TYPE), ANSWERS_RECORD_ID, std::move(codedAnswers), nullptr, false},
+              {firstQuestion, "question"}, packed);
+  AddToBundle({bundle::ResourceType::Named(PATCH_TYPE), CODES_RECORD_ID, std::move(codedCodes), nullptr, false},
+              {TopLine("codes"), "codes"}, packed);
 
   const int count = std::min(static_cast<int>(quiz_.questions.size()), MAX_QUESTIONS);
   for (int i = 0; i < count; ++i) {
     const QuestionDescription& q = quiz_.questions[static_cast<std::size_t>(i)];
     const int n = i + 1;
     const std::string name = "question " + std::to_string(n);
+    // A field of the wrong type was reported as such; it names no file to look for.
+    auto given = [&](const char* key) { return q.lines.count(key) != 0 && q.mistyped.count(key) == 0; };
     if (quiz_.kind == KIND_PICTURES) {
-      if (q.lines.count("picture") != 0) AddPicture(n, q.picture, false, {LineIn(q, "picture"), name + ", picture"}, packed);
-      if (q.lines.count("reveal_picture") != 0) {
+      if (given("picture")) AddPicture(n, q.picture, false, {LineIn(q, "picture"), name + ", picture"}, packed);
+      if (given("reveal_picture")) {
         AddPicture(n, q.revealPicture, true, {LineIn(q, "reveal_picture"), name + ", reveal_picture"}, packed);
       }
     } else if (quiz_.kind == KIND_SOUND || quiz_.kind == KIND_VIDEO) {
-      if (q.lines.count("clip") != 0) AddClip(n, q.clip, {LineIn(q, "clip"), name + ", clip"}, packed);
+      if (given("clip")) AddClip(n, q.clip, {LineIn(q, "clip"), name + ", clip"}, packed);
     }
   }
   if (d_.ErrorCount() != before) {
@@ -343,7 +378,7 @@ bool Packer::Run(PackedQuiz& packed) {
 
 }  // namespace
 
-void ExchangeNibbles(std::vector<std::uint8_t>& bytes) {
+void ExchangeNibbles(std::span<std::uint8_t> bytes) {
   for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>((b << 4) | (b >> 4));
 }
 

@@ -8,17 +8,23 @@
 #include <utility>
 
 MappedFile::MappedFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
+  *this = OfDescriptor(fd);
+  ::close(fd);
+}
+
+MappedFile MappedFile::OfDescriptor(int descriptor) {
+  MappedFile file;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (p != MAP_FAILED) {
-      data_ = static_cast<const std::uint8_t*>(p);
-      size_ = static_cast<std::size_t>(info.st_size);
+      file.data_ = static_cast<const std::uint8_t*>(p);
+      file.size_ = static_cast<std::size_t>(info.st_size);
     }
   }
-  ::close(fd);
+  return file;
 }
 
 MappedFile::~MappedFile() { Release(); }

@@ -9,7 +9,12 @@
 class MappedFile {
  public:
   MappedFile() = default;
-  explicit MappedFile(const std::string& path);  // empty on any failure
+  // Empty on any failure. Opened without blocking, so a FIFO or device named
+  // here never stalls the caller; only a non-empty regular file is mapped.
+  explicit MappedFile(const std::string& path);
+  // Maps the regular file open for reading on `descriptor`, which stays the
+  // caller's; empty when it is not a non-empty regular file.
+  static MappedFile OfDescriptor(int descriptor);
   ~MappedFile();
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;

@@ -1,6 +1,7 @@
 #include "panels/progress_file.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -119,11 +121,11 @@ TEST(ProgressFile, FormatIsOneCrLfLinePerField) {
 TEST(ProgressFile, SavesReplaceTheFileWhole) {
   TempFolder folder;
   const std::string path = folder / "quiz.txt";
-  ASSERT_TRUE(WriteProgressFile(path, "un\r\n"));
+  ASSERT_EQ(WriteProgressFile(path, "un\r\n"), 0);
   EXPECT_EQ(ReadFile(path), "un\r\n");
 
   ::chmod(path.c_str(), 0640);
-  ASSERT_TRUE(WriteProgressFile(path, "deux\r\n"));
+  ASSERT_EQ(WriteProgressFile(path, "deux\r\n"), 0);
   EXPECT_EQ(ReadFile(path), "deux\r\n");
   struct stat info {};
   ::stat(path.c_str(), &info);
@@ -136,7 +138,7 @@ TEST(ProgressFile, SymbolicLinkStaysALink) {
   ::mkdir((folder / "real").c_str(), 0755);
   std::ofstream(folder / "real/quiz.txt") << "ancien\r\n";
   ASSERT_EQ(::symlink("real/quiz.txt", (folder / "quiz.txt").c_str()), 0);
-  ASSERT_TRUE(WriteProgressFile(folder / "quiz.txt", "nouveau\r\n"));
+  ASSERT_EQ(WriteProgressFile(folder / "quiz.txt", "nouveau\r\n"), 0);
   struct stat info {};
   ::lstat((folder / "quiz.txt").c_str(), &info);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -146,9 +148,146 @@ TEST(ProgressFile, SymbolicLinkStaysALink) {
 TEST(ProgressFile, FailedSaveLeavesTheOldFile) {
   TempFolder folder;
   ::mkdir((folder / "quiz.txt").c_str(), 0755);
-  EXPECT_FALSE(WriteProgressFile(folder / "quiz.txt", "x\r\n")) << "a folder is not replaced";
-  EXPECT_FALSE(WriteProgressFile(folder / "absent/quiz.txt", "x\r\n"));
+  EXPECT_EQ(WriteProgressFile(folder / "quiz.txt", "x\r\n"), EISDIR) << "a folder is not replaced";
+  EXPECT_EQ(WriteProgressFile(folder / "absent/quiz.txt", "x\r\n"), ENOENT);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"quiz.txt"});
+}
+
+// A name prepared in a fresh folder: what the file holds afterwards, if it is
+// still a regular file, and where else the save may have written.
+struct HostileCase {
+  const char* name;
+  std::function<void(const TempFolder&)> prepare;  // makes quiz.txt (and what it leads to)
+  int saveResult;                                   // what WriteProgressFile says
+  bool readable;                                    // whether the reader finds data
+  std::function<void(const TempFolder&)> check;     // what the folder holds afterwards
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct stat LinkInfo(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
+}
+
+// Special files and links at the progress file's name never block the player,
+// never get replaced, and never lead a save somewhere it must not go. The
+// tests run as root: the read-only and other-owner rules must hold even then.
+TEST(ProgressFile, HostileNamesNeitherBlockNorGetReplaced) {
+  ASSERT_EQ(::geteuid(), 0u) << "the other-owner cases need root to make files of another user";
+  const std::vector<HostileCase> cases = {
+      {"a FIFO", [](const TempFolder& f) { ASSERT_EQ(::mkfifo((f / "quiz.txt").c_str(), 0666), 0); },
+       PROGRESS_NOT_A_REGULAR_FILE, false,
+       [](const TempFolder& f) { EXPECT_TRUE(S_ISFIFO(LinkInfo(f / "quiz.txt").st_mode)); }},
+      {"a folder", [](const TempFolder& f) { ::mkdir((f / "quiz.txt").c_str(), 0755); }, EISDIR, false,
+       [](const TempFolder& f) { EXPECT_TRUE(S_ISDIR(LinkInfo(f / "quiz.txt").st_mode)); }},
+      {"a read-only file, even for root",
+       [](const TempFolder& f) {
+         Write(f / "quiz.txt", "Paris\r\n");
+         ::chmod((f / "quiz.txt").c_str(), 0444);
+       },
+       EACCES, true, [](const TempFolder& f) { EXPECT_EQ(ReadFile(f / "quiz.txt"), "Paris\r\n"); }},
+      {"another user's file that root may write keeps its owner",
+       [](const TempFolder& f) {
+         Write(f / "quiz.txt", "Paris\r\n");
+         ::chmod((f / "quiz.txt").c_str(), 0644);
+         ASSERT_EQ(::chown((f / "quiz.txt").c_str(), kOtherUser, kOtherUser), 0);
+       },
+       0, true,
+       [](const TempFolder& f) {
+         EXPECT_EQ(ReadFile(f / "quiz.txt"), "nouveau\r\n");
+         EXPECT_EQ(LinkInfo(f / "quiz.txt").st_uid, kOtherUser);
+         EXPECT_EQ(LinkInfo(f / "quiz.txt").st_gid, kOtherUser);
+         EXPECT_EQ(LinkInfo(f / "quiz.txt").st_mode & 07777, 0644u);
+       }},
+      {"another user's link",
+       [](const TempFolder& f) {
+         Write(f / "cible", "Paris\r\n");
+         ASSERT_EQ(::symlink("cible", (f / "quiz.txt").c_str()), 0);
+         ASSERT_EQ(::lchown((f / "quiz.txt").c_str(), kOtherUser, kOtherUser), 0);
+       },
+       PROGRESS_FOREIGN_LINK, false,
+       [](const TempFolder& f) {
+         EXPECT_TRUE(S_ISLNK(LinkInfo(f / "quiz.txt").st_mode));
+         EXPECT_EQ(ReadFile(f / "cible"), "Paris\r\n");
+       }},
+      {"our link through another user's link",
+       [](const TempFolder& f) {
+         Write(f / "cible", "Paris\r\n");
+         ASSERT_EQ(::symlink("cible", (f / "relais").c_str()), 0);
+         ASSERT_EQ(::lchown((f / "relais").c_str(), kOtherUser, kOtherUser), 0);
+         ASSERT_EQ(::symlink("relais", (f / "quiz.txt").c_str()), 0);
+       },
+       PROGRESS_FOREIGN_LINK, false, [](const TempFolder& f) { EXPECT_EQ(ReadFile(f / "cible"), "Paris\r\n"); }},
+      {"a dangling link creates nothing elsewhere",
+       [](const TempFolder& f) {
+         ::mkdir((f / "ailleurs").c_str(), 0755);
+         ASSERT_EQ(::symlink("ailleurs/cible", (f / "quiz.txt").c_str()), 0);
+       },
+       PROGRESS_DANGLING_LINK, false,
+       [](const TempFolder& f) {
+         EXPECT_TRUE(S_ISLNK(LinkInfo(f / "quiz.txt").st_mode));
+         EXPECT_TRUE(FolderEntries(f / "ailleurs").empty());
+       }},
+      {"our link to a FIFO",
+       [](const TempFolder& f) {
+         ASSERT_EQ(::mkfifo((f / "tube").c_str(), 0666), 0);
+         ASSERT_EQ(::symlink("tube", (f / "quiz.txt").c_str()), 0);
+       },
+       PROGRESS_NOT_A_REGULAR_FILE, false, [](const TempFolder& f) { EXPECT_TRUE(S_ISFIFO(LinkInfo(f / "tube").st_mode)); }},
+      {"our link to a file elsewhere: the target gets the bytes",
+       [](const TempFolder& f) {
+         ::mkdir((f / "ailleurs").c_str(), 0755);
+         Write(f / "ailleurs/cible", "Paris\r\n");
+         ASSERT_EQ(::symlink("ailleurs/cible", (f / "quiz.txt").c_str()), 0);
+       },
+       0, true,
+       [](const TempFolder& f) {
+         EXPECT_TRUE(S_ISLNK(LinkInfo(f / "quiz.txt").st_mode));
+         EXPECT_EQ(ReadFile(f / "ailleurs/cible"), "nouveau\r\n");
+       }},
+  };
+  // A special file that blocked an open would hang here: the alarm ends the test instead.
+  ::alarm(60);
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    c.prepare(folder);
+    EXPECT_EQ(ProgressReader(folder / "quiz.txt").HasData(), c.readable);
+    EXPECT_EQ(WriteProgressFile(folder / "quiz.txt", "nouveau\r\n"), c.saveResult);
+    c.check(folder);
+  }
+  ::alarm(0);
+}
+
+TEST(ProgressFile, ASaveKeepsEveryLinePastTheQuizsOwn) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<std::string> texts;
+    std::string after;
+  };
+  std::string thirty, thirtyAfter = "Rome\r\n";
+  for (int i = 1; i <= 30; ++i) thirty += "ligne " + std::to_string(i) + "\r\n";
+  thirtyAfter += thirty.substr(thirty.find('\n') + 1);
+  const std::vector<Case> cases = {
+      {"a 30-line file and a one-field quiz", thirty, {"Rome"}, thirtyAfter},
+      {"no field at all", "Paris\r\nLyon\r\n", {}, "Paris\r\nLyon\r\n"},
+      {"the kept lines stay byte for byte", "a\r\nb\nc\rjunk\nd", {"x"}, "x\r\nb\nc\rjunk\nd"},
+      {"a quiz line's own bytes after CR are replaced", "a\rjunk\nb\r\n", {"x"}, "x\r\nb\r\n"},
+      {"as many lines as fields", "a\r\nb\r\n", {"x", "y"}, "x\r\ny\r\n"},
+      {"fewer lines than fields", "a\r\n", {"x", "y", "z"}, "x\r\ny\r\nz\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Write(folder / "quiz.txt", c.before);
+    ASSERT_EQ(SaveProgressLines(folder / "quiz.txt", c.texts), 0);
+    EXPECT_EQ(ReadFile(folder / "quiz.txt"), c.after);
+  }
 }
 
 // Where the saving child stood when it was killed, shared with the test.

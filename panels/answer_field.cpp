@@ -56,7 +56,7 @@ bool KeyAction(HWND field, WPARAM key) {
       CopyAnswerToUnsolved(field);
       break;
     case VK_F2:
-      SaveProgress(TheQuizState());
+      SaveProgressAndWarn(TheQuizState());
       break;
     default:
       break;

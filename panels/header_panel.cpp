@@ -132,7 +132,7 @@ INT_PTR HeaderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) 
       return FALSE;
     case WM_COMMAND:
       if (wParam == LINK_LABEL_ID) OpenLink(quiz->linkText);
-      else if (wParam == SAVE_BUTTON_ID) SaveProgress(quiz);
+      else if (wParam == SAVE_BUTTON_ID) SaveProgressAndWarn(quiz);
       else if (wParam == HIDE_BOX_ID) ApplyHideSolved(quiz);
       return FALSE;
     case WM_CTLCOLORDLG:

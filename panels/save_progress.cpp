@@ -12,8 +12,8 @@
 
 std::string ProgressFilePath() { return ProgressFileName(GetProgramFileName()); }
 
-void SaveProgress(QuizState* state) {
-  if (!QuizLoaded()) return;
+SaveResult SaveProgress(QuizState* state) {
+  if (!QuizLoaded() || state == nullptr || !IsWindow(state->questionPanel)) return {};
   const int fields = state->questionCount * (state->answersPerQuestion == 2 ? 2 : 1);
   const std::vector<std::string>& restored = PanelValues().restoredLines;
   std::vector<std::string> texts;
@@ -29,5 +29,17 @@ void SaveProgress(QuizState* state) {
     GetWindowTextA(field, text, sizeof text);
     texts.emplace_back(text);
   }
-  WriteProgressFile(ProgressFilePath(), FormatProgress(texts));
+  const int error = SaveProgressLines(ProgressFilePath(), texts);
+  return {error == 0 ? SaveOutcome::Saved : SaveOutcome::Failed, error};
+}
+
+std::string SaveFailureText(const SaveResult& result) {
+  return "Impossible d'enregistrer vos r\xE9ponses dans \xAB " + ProgressFilePath() + " \xBB : " +
+         ProgressErrorReason(result.error) + ".";
+}
+
+void SaveProgressAndWarn(QuizState* state) {
+  const SaveResult result = SaveProgress(state);
+  if (result.outcome != SaveOutcome::Failed) return;
+  MessageBoxA(nullptr, SaveFailureText(result).c_str(), "Ploxa", MB_OK | MB_ICONWARNING);
 }

@@ -1,6 +1,7 @@
 // Message boxes and the shell's "open" (each with its test hook), and the string helpers.
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <cstdarg>
 #include <cstdio>
@@ -44,11 +45,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
   }
+  const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
   // Ownerless: the box is modal for the whole program.
-  QMessageBox box(icon, FromCp1252(c), FromCp1252(t), QMessageBox::Ok);
+  QMessageBox box(icon, FromCp1252(c), FromCp1252(t), yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-  return IDOK;
+  if (yesNo) {
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    box.setEscapeButton(QMessageBox::No);
+  }
+  const int answer = box.exec();
+  if (!yesNo) return IDOK;
+  return answer == QMessageBox::Yes ? IDYES : IDNO;
 }
 
 ShellExecuteHook SetShellExecuteHook(ShellExecuteHook hook) {

@@ -206,7 +206,10 @@ int ReleaseDC(HWND hwnd, HDC dc);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 // IDC_ARROW (null instance) and the player's pointing hand 1003; cursor files in bundles are not read.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-// A modal, ownerless box; only the OK button (IDOK), icons MB_ICONINFORMATION, MB_ICONERROR, MB_ICONWARNING, MB_ICONQUESTION.
+// A modal, ownerless box; buttons MB_OK (IDOK) and MB_YESNO ("Oui"/"Non": IDYES, IDNO; Escape and a
+// dismissal say IDNO), other button sets show OK alone; icons MB_ICONINFORMATION, MB_ICONERROR,
+// MB_ICONWARNING, MB_ICONQUESTION; no default-button, modality or help flags. The end of the session
+// (EndSessionWindow) dismisses an open box.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // "open" (or null verb) through the desktop's opener; parameters, folder and show state are ignored. >32 on success.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,

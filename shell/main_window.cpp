@@ -1,8 +1,12 @@
 #include "shell/main_window.h"
 
+#include <cstdio>
+#include <string>
+
 #include "panels/child_controls.h"
 #include "panels/control_ids.h"
 #include "panels/save_progress.h"
+#include "platform/cp1252.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
 #include "shell/app_state.h"
@@ -31,6 +35,47 @@ void DestroyQuestionPanel() {
   // WM_CLOSE destroys it first; the WM_DESTROY that follows finds it gone.
   if (quiz != nullptr && IsWindow(quiz->questionPanel)) DestroyWindow(quiz->questionPanel);
   PostQuitMessage(0);
+}
+
+// Code page 1252 text as UTF-8, for the terminal.
+std::string ToUtf8(const std::string& text) {
+  std::string out;
+  for (const char byte : text) {
+    const char32_t c = ploxa::cp1252::ToUnicode(static_cast<unsigned char>(byte));
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Saves, then lets the question panel go and ends the loop. A save that fails
+// is never silent: the player is asked whether to close anyway (Non keeps the
+// window, so the program can be moved somewhere writable and saved again);
+// when the session ends nobody may be there to answer, so the reason goes to
+// standard error and the window closes. A close that finds the panel gone
+// (a repeated request) saves nothing: the fields would only give back the
+// lines read at start.
+void Close(bool attended) {
+  const SaveResult result = SaveProgress(TheQuizState());
+  if (result.outcome == SaveOutcome::Failed) {
+    const std::string text = SaveFailureText(result);
+    if (!attended) {
+      std::fprintf(stderr, "ploxa: %s\n", ToUtf8(text).c_str());
+    } else {
+      const std::string question =
+          text + "\n\nFermer quand m\xEAme ? Les r\xE9ponses non enregistr\xE9" "es seront perdues.";
+      if (MessageBoxA(nullptr, question.c_str(), "Ploxa", MB_YESNO | MB_ICONWARNING) != IDYES) return;
+    }
+  }
+  DestroyQuestionPanel();
 }
 
 }  // namespace
@@ -74,8 +119,11 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam != SIZE_MINIMIZED) LayOut(window, LOWORD(static_cast<ULONG_PTR>(lParam)), HIWORD(static_cast<ULONG_PTR>(lParam)));
       return 0;
     case WM_CLOSE:
-      SaveProgress(TheQuizState());
-      DestroyQuestionPanel();
+      Close(true);
+      return 0;
+    case WM_ENDSESSION:
+      // The desktop's end (logout, shutdown, a signal): closed as by the user, without asking.
+      if (wParam != FALSE) Close(false);
       return 0;
     case WM_DESTROY:
       DestroyQuestionPanel();

@@ -6,6 +6,7 @@
 #include "panels/header_panel.h"
 #include "panels/media_clips.h"
 #include "panels/question_panel.h"
+#include "platform/termination.h"
 #include "platform/win_api.h"
 #include "quiz/appearance_set.h"
 #include "quiz/quiz_loader.h"
@@ -77,6 +78,8 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
   ShowWindow(windows.main, SW_SHOWNORMAL);
   ShowWindow(windows.questions, SW_SHOWNORMAL);
   SendMessageA(windows.questions, WM_VSCROLL, SB_TOP, 0);
+  // Logout, shutdown and the usual signals close the window as the user would.
+  SetEndSessionWindow(windows.main);
   return true;
 }
 
@@ -109,6 +112,7 @@ void ShutDownPlayer(PlayerWindows& windows) {
   }
   quizLoaded = false;
   windows = {};
+  SetEndSessionWindow(nullptr);
 }
 
 int WINAPI_WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -2,12 +2,16 @@
 // solved questions, and the progress file read at start and written on close.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "panels/question_panel.h"
@@ -573,7 +577,8 @@ TEST_F(Play, ProgressFileFormat) {
       {"bytes between CR and LF are skipped", TextQuiz(2), "Paris\rxyz\nLyon\r\n", {"Paris", "Lyon"},
        "Paris\r\nLyon\r\n"},
       {"fewer lines than fields", TextQuiz(3), "Paris\r\n", {"Paris", "", ""}, "Paris\r\n\r\n\r\n"},
-      {"more lines than fields", TextQuiz(2), "a\r\nb\r\nc\r\nd\r\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"more lines than fields: the others are kept", TextQuiz(2), "a\r\nb\r\nc\r\nd\r\n", {"a", "b"},
+       "a\r\nb\r\nc\r\nd\r\n"},
       {"a line past the typing limit is shown whole", CellQuiz(2, 2, 1, 0), long200 + "\r\nLyon\r\n",
        {long200, "Lyon"}, long200 + "\r\nLyon\r\n"},
       {"a line past 259 bytes is cut there", TextQuiz(2), long300 + "\r\nLyon\r\n", {long300.substr(0, 259), "Lyon"},
@@ -582,7 +587,8 @@ TEST_F(Play, ProgressFileFormat) {
        "Pa\r\nLyon\r\n"},
       {"code page 1252 bytes", TextQuiz(2), "Orl\xE9" "ans\r\n\xC9vry\r\n", {"Orl\xE9" "ans", "\xC9vry"},
        "Orl\xE9" "ans\r\n\xC9vry\r\n"},
-      {"no questions: an empty file", TextQuiz(0), "x\r\n", {}, ""},
+      {"no questions: the file's lines are kept", TextQuiz(0), "x\r\n", {}, "x\r\n"},
+      {"no questions, no file: an empty file", TextQuiz(0), std::nullopt, {}, ""},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -618,6 +624,144 @@ TEST_F(Play, TheSaveButtonSavesAndADestroyWithoutCloseDoesNot) {
   SendMessageA(windows.main, WM_DESTROY, 0, 0);
   PumpMessages();
   EXPECT_EQ(ReadBytes(ProgressPath()), "Paris\r\n\r\n");
+}
+
+// Two close requests queued before the loop ends (a double click on the close
+// box, a window manager that asks twice): the second finds the question panel
+// gone and must not write back the lines read at start. Neither may Sauver then.
+TEST_F(Play, ASecondCloseAndASaveAfterTheCloseWriteNothing) {
+  WriteBytes(ProgressPath(), "Lille\r\n\r\n");
+  Open(TextQuiz(2));
+  SetWindowTextA(Q(4001), "Rome");
+  PostMessageA(windows.main, WM_CLOSE, 0, 0);
+  PostMessageA(windows.main, WM_CLOSE, 0, 0);
+  PostMessageA(windows.header, WM_COMMAND, SAVE_BUTTON_ID, 0);
+  EXPECT_EQ(RunMessageLoop(windows), 0);
+  EXPECT_EQ(ReadBytes(ProgressPath()), "Rome\r\n\r\n");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A failed save is never silent; a successful one shows nothing.
+TEST_F(Play, AFailedSaveSaysWhyAndASuccessfulOneSaysNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> prepare;  // given the progress file's path
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a folder at the name", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, "c'est un dossier"},
+      {"a read-only file",
+       [](const std::string& p) {
+         WriteBytes(p, "Lille\r\n\r\n");
+         ::chmod(p.c_str(), 0444);
+       },
+       "permission refus\xE9" "e"},
+      {"a FIFO at the name", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "ce n'est pas un fichier ordinaire"},
+  };
+  const std::string expectedStart = "Impossible d'enregistrer vos r\xE9ponses dans \xAB quiz.txt \xBB : ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -rf '" + ProgressPath() + "'").c_str());
+    c.prepare(ProgressPath());
+    Open(TextQuiz(2));
+    SetWindowTextA(Q(4001), "Rome");
+    boxes.clear();
+    SetFocus(Q(4001));
+    Stroke(4001, Qt::Key_F2);
+    ClickAt(H(SAVE_BUTTON_ID), QPoint(5, 5));
+    PumpMessages(windows.questions);
+    ASSERT_EQ(boxes.size(), 2u) << "F2 and Sauver each say so";
+    for (const Box& box : boxes) {
+      EXPECT_EQ(box.text, expectedStart + c.reason + ".");
+      EXPECT_EQ(box.caption, "Ploxa");
+      EXPECT_EQ(box.type, MB_OK | MB_ICONWARNING);
+    }
+    Close();
+  }
+
+  std::system(("rm -rf '" + ProgressPath() + "'").c_str());
+  Open(TextQuiz(2));
+  boxes.clear();
+  SetFocus(Q(4001));
+  Stroke(4001, Qt::Key_F2);
+  ClickAt(H(SAVE_BUTTON_ID), QPoint(5, 5));
+  PumpMessages(windows.questions);
+  Close();
+  EXPECT_TRUE(boxes.empty()) << "nothing is shown when the save succeeds";
+  EXPECT_EQ(ReadBytes(ProgressPath()), "\r\n\r\n");
+}
+
+// Closing where the answers cannot be saved asks first: Non keeps the window,
+// so the player can move the program and save again.
+TEST_F(Play, AClosingThatCannotSaveAsksWhetherToCloseAnyway) {
+  ::mkdir(ProgressPath().c_str(), 0755);
+  Open(TextQuiz(2));
+  SetWindowTextA(Q(4001), "Rome");
+  yesNoAnswer = IDNO;
+  PostMessageA(windows.main, WM_CLOSE, 0, 0);
+  PumpMessages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONWARNING);
+  EXPECT_EQ(boxes[0].caption, "Ploxa");
+  EXPECT_NE(boxes[0].text.find("c'est un dossier.\n\nFermer quand m\xEAme ?"), std::string::npos) << boxes[0].text;
+  ASSERT_TRUE(IsWindow(windows.questions)) << "Non keeps the window open";
+  EXPECT_EQ(Text(Q(4001)), "Rome");
+
+  // The folder is made writable again: the next close saves without asking.
+  ::rmdir(ProgressPath().c_str());
+  boxes.clear();
+  PostMessageA(windows.main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMessageLoop(windows), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ReadBytes(ProgressPath()), "Rome\r\n\r\n");
+
+  // Oui closes without the answers.
+  Close();
+  ::unlink(ProgressPath().c_str());
+  ::mkdir(ProgressPath().c_str(), 0755);
+  Open(TextQuiz(2));
+  yesNoAnswer = IDYES;
+  boxes.clear();
+  PostMessageA(windows.main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMessageLoop(windows), 0);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(IsWindow(windows.questions));
+}
+
+// Logout, shutdown and the usual signals close the window as the user does:
+// the answers are saved and the loop ends with 0; nothing is asked.
+TEST_F(Play, SignalsCloseTheWindowAndSave) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    WriteBytes(ProgressPath(), "Lille\r\n\r\n");
+    Open(TextQuiz(2));
+    SetWindowTextA(Q(4001), "Rome");
+    SetWindowTextA(Q(4002), "Lyon");
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(RunMessageLoop(windows), 0);
+    EXPECT_EQ(ReadBytes(ProgressPath()), "Rome\r\nLyon\r\n");
+    Close();
+  }
+
+  // Where the save fails, the reason goes to standard error; no box waits for an answer.
+  ::unlink(ProgressPath().c_str());
+  ::mkdir(ProgressPath().c_str(), 0755);
+  Open(TextQuiz(2));
+  boxes.clear();
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_EQ(RunMessageLoop(windows), 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_NE(errors.find("Impossible d'enregistrer vos r\u00e9ponses dans \u00ab quiz.txt \u00bb : c'est un dossier."),
+            std::string::npos)
+      << errors;
+  Close();
+
+  // Once the player has shut down, the signals have their own actions back.
+  struct sigaction action {};
+  ::sigaction(SIGTERM, nullptr, &action);
+  EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
 TEST_F(Play, TheProgressFileIsNamedAfterTheProgram) {

@@ -70,7 +70,7 @@ class Player : public ::testing::Test {
     ASSERT_EQ(::chdir(folder_.c_str()), 0);
     SetMessageBoxHook([this](HWND, std::string_view text, std::string_view caption, UINT type) {
       boxes.push_back({std::string(text), std::string(caption), type});
-      return IDOK;
+      return (type & MB_TYPEMASK) == MB_YESNO ? yesNoAnswer : IDOK;
     });
     baseline_ = GetGdiObjectCounts();
   }
@@ -147,6 +147,7 @@ class Player : public ::testing::Test {
 
   PlayerWindows windows;
   std::vector<Box> boxes;
+  int yesNoAnswer = IDYES;  // what the player answers to a Oui / Non box
   std::string program_;
 
  private:

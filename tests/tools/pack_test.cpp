@@ -1,12 +1,19 @@
 // ploxa-pack: round trips through real program files, every validation with
 // its line, and the player's verdicts. Quizzes and their media are
 // made here; the stand-in player proves that a built file loads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +23,7 @@
 #include <vector>
 
 #include "platform/resource_bundle.h"
+#include "tests/pictures/many_scans_jpeg.h"
 #include "tools/pack/pack_commands.h"
 
 namespace {
@@ -549,6 +557,261 @@ TEST_F(PackTest, ReadingProblemsOfProgramFiles) {
   const Result noDescription = Pack({"build", (dir_ / "absent.toml").string(), "--player", player_});
   EXPECT_EQ(noDescription.status, 1);
   EXPECT_NE(noDescription.err.find("absent.toml"), std::string::npos) << noDescription.err;
+}
+
+// --- hostile inputs --------------------------------------------------------------
+
+// What the faults these guard against took: a FIFO forever, /dev/zero until
+// memory ran out, a 16 GiB sparse file as long as reading it, a JPEG of 2000
+// scans 3.4 s. Every refusal comes well within this.
+constexpr double QUICKLY = 1.5;  // seconds
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A file of `size` bytes that starts with `head` and takes no room: its length
+// is set, the rest never written.
+void Sparse(const fs::path& path, std::uint64_t size, const Bytes& head = {}) {
+  WriteBytes(path, head);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+}
+
+// Every kind of file the packer may be handed instead of a picture or clip,
+// made in `dir`.
+void MakeHostileFiles(const fs::path& dir) {
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  Sparse(dir / "sparse.jpg", std::uint64_t{16} << 30, {0xFF, 0xD8, 0xFF, 0xE0});
+  const Bytes wave = Riff("WAVE");
+  Sparse(dir / "over.wav", (std::uint64_t{1} << 30) + 1, wave);
+  Sparse(dir / "gib.wav", std::uint64_t{1} << 30, wave);
+  WriteBytes(dir / "scans.jpg", testjpeg::ManyScansJpeg(3000, 2000));
+}
+
+std::string PictureQuizNaming(const std::string& value) {
+  return "kind = \"pictures\"\ntitle = \"T\"\ncodes = [\"c\"]\n[[question]]\nanswer = \"abcd\"\npicture = " + value + "\n";
+}
+
+std::string SoundQuizNaming(const std::string& value) {
+  return "kind = \"sound\"\ntitle = \"T\"\ncodes = [\"c\"]\n[[question]]\nanswer = \"abcd\"\nclip = " + value + "\n";
+}
+
+std::vector<BadCase> HostileCases() {
+  const std::string picture = "quiz.toml:6: error: question 1, picture";
+  const std::string clip = "quiz.toml:6: error: question 1, clip";
+  std::string fourGiB = "kind = \"sound\"\ntitle = \"T\"\ncodes = [\"a\", \"b\", \"c\", \"d\"]\n";
+  for (int i = 0; i < 4; ++i) fourGiB += "[[question]]\nanswer = \"abcd\"\nclip = \"gib.wav\"\n";
+  return {
+      {"picture_is_a_folder", PictureQuizNaming("\"folder\""), picture, "is a folder, not a file"},
+      {"clip_is_a_folder", SoundQuizNaming("\"folder\""), clip, "is a folder, not a file"},
+      {"picture_is_a_number", PictureQuizNaming("5"), picture, "must be a text between quotes"},
+      {"picture_is_an_empty_name", PictureQuizNaming("\"\""), picture, "names no file"},
+      {"clip_is_an_empty_name", SoundQuizNaming("\"\""), clip, "names no file"},
+      {"picture_is_dev_zero", PictureQuizNaming("\"/dev/zero\""), picture, "\"/dev/zero\" is a device, not a file"},
+      {"clip_is_dev_zero", SoundQuizNaming("\"/dev/zero\""), clip, "\"/dev/zero\" is a device, not a file"},
+      {"picture_is_a_fifo", PictureQuizNaming("\"fifo\""), picture, "is a FIFO, not a file"},
+      {"clip_is_a_fifo", SoundQuizNaming("\"fifo\""), clip, "is a FIFO, not a file"},
+      {"sparse_picture_over_the_limit", PictureQuizNaming("\"sparse.jpg\""), picture,
+       "is 16 GiB (17179869184 bytes), over the 1.0 GiB a program file holds for one picture or clip"},
+      {"clip_one_byte_over_the_limit", SoundQuizNaming("\"over.wav\""), clip, "(1073741825 bytes), over the 1.0 GiB"},
+      {"clips_over_the_bundle", fourGiB, "quiz.toml:15: error: question 4, clip", "over the 4 GiB a program file holds"},
+      {"jpeg_of_2000_scans", PictureQuizNaming("\"scans.jpg\""), picture, "more than 500 scans"},
+  };
+}
+
+class HostileInput : public PackTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(HostileInput, IsRefusedAtOnceWithItsLineAndNothingIsWritten) {
+  const BadCase& c = GetParam();
+  MakeHostileFiles(dir_);
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = Build(c.description, "out");
+  EXPECT_LT(SecondsSince(start), QUICKLY);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(c.where + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(HostileCases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Arguments that name no usable file: the description, the player, the program
+// file of show and extract.
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR/" and "PLAYER" are replaced
+  std::string message;
+};
+
+class HostileArgument : public PackTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(HostileArgument, IsRefusedAtOnce) {
+  const ArgumentCase& c = GetParam();
+  MakeHostileFiles(dir_);
+  WriteText(dir_ / "ok.toml", TEXT_QUIZ);
+  Sparse(dir_ / "huge.toml", std::uint64_t{16} << 30);
+  std::vector<std::string> args;
+  for (std::string a : c.args) {
+    if (a.rfind("DIR/", 0) == 0) a = (dir_ / a.substr(4)).string();
+    if (a == "PLAYER") a = player_;
+    args.push_back(a);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = Pack(args);
+  EXPECT_LT(SecondsSince(start), QUICKLY);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, HostileArgument,
+    ::testing::Values(
+        ArgumentCase{"description_dev_zero", {"build", "/dev/zero", "-o", "DIR/out", "--player", "PLAYER"},
+                     "\"/dev/zero\" is a device, not a file"},
+        ArgumentCase{"description_fifo", {"build", "DIR/fifo", "-o", "DIR/out", "--player", "PLAYER"}, "is a FIFO"},
+        ArgumentCase{"description_folder", {"build", "DIR/folder", "-o", "DIR/out", "--player", "PLAYER"}, "is a folder"},
+        ArgumentCase{"description_sparse_16_gib", {"build", "DIR/huge.toml", "-o", "DIR/out", "--player", "PLAYER"},
+                     "over the 16 MiB a quiz description may take"},
+        ArgumentCase{"player_dev_zero", {"build", "DIR/ok.toml", "-o", "DIR/out", "--player", "/dev/zero"},
+                     "player: \"/dev/zero\" is a device, not a file"},
+        ArgumentCase{"player_fifo", {"build", "DIR/ok.toml", "-o", "DIR/out", "--player", "DIR/fifo"}, "is a FIFO"},
+        ArgumentCase{"player_sparse_16_gib", {"build", "DIR/ok.toml", "-o", "DIR/out", "--player", "DIR/sparse.jpg"},
+                     "over the 4.2 GiB a player with its quiz may take"},
+        ArgumentCase{"show_dev_zero", {"show", "/dev/zero"}, "\"/dev/zero\" is a device, not a file"},
+        ArgumentCase{"show_fifo", {"show", "DIR/fifo"}, "is a FIFO"},
+        ArgumentCase{"extract_dev_zero", {"extract", "/dev/zero", "DIR/out"}, "\"/dev/zero\" is a device, not a file"},
+        ArgumentCase{"show_sparse_gib", {"show", "DIR/gib.wav"}, "not a built program file"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// -o naming one of the files the program is built from, by any name.
+class OutputNamingAnInput : public PackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutputNamingAnInput, IsRefusedAndTheInputKept) {
+  fs::copy_file(player_, dir_ / "player");
+  fs::create_symlink("quiz.toml", dir_ / "link-to-description");
+  fs::create_hard_link(dir_ / "photo.jpg", dir_ / "same-photo.jpg");
+  WriteText(dir_ / "quiz.toml", PICTURE_QUIZ);
+  const fs::path output = dir_ / GetParam();
+  const fs::path input = fs::canonical(output);
+  const Bytes before = ReadBytes(input);
+  const Result r = Pack({"build", (dir_ / "quiz.toml").string(), "-o", output.string(), "--player", (dir_ / "player").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("which the program file would replace"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(input), before);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link-to-description"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, OutputNamingAnInput,
+                         ::testing::Values("quiz.toml", "grey.png", "photo.jpg", "player", "link-to-description",
+                                           "same-photo.jpg"),
+                         [](const auto& row) {
+                           std::string name = row.param;
+                           for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+TEST_F(PackTest, AFailedWriteIsReportedAndLeavesNothing) {
+  WriteText(dir_ / "quiz.toml", TEXT_QUIZ);
+  fs::create_directories(dir_ / "taken");
+  for (const fs::path& output : {dir_ / "absent" / "out", dir_ / "taken"}) {
+    const Result r = Pack({"build", (dir_ / "quiz.toml").string(), "-o", output.string(), "--player", player_});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "taken"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"chat.wav", "chien.mp3", "grey.png", "mire.avi", "photo.jpg", "quiz.toml", "taken"}));
+}
+
+TEST_F(PackTest, ExtractReplacesPlantedLinksInsteadOfWritingThroughThem) {
+  ASSERT_EQ(Build(PICTURE_QUIZ, "tableaux").status, 0);
+  const fs::path outside = dir_ / "outside";
+  const fs::path folder = dir_ / "out";
+  fs::create_directories(outside);
+  fs::create_directories(folder);
+  WriteText(outside / "victim.txt", "keep me");
+  WriteText(outside / "hard.txt", "keep me too");
+  fs::create_symlink(outside / "victim.txt", folder / "quiz.toml");
+  fs::create_symlink(outside / "created.png", folder / "q01.png");  // dangling: would be made outside
+  fs::create_hard_link(outside / "hard.txt", folder / "r01.jpg");
+
+  const Result r = Pack({"extract", (dir_ / "tableaux").string(), folder.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(outside / "victim.txt"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_EQ(ReadBytes(outside / "hard.txt").size(), 11u);
+  EXPECT_FALSE(fs::exists(outside / "created.png"));
+  for (const char* name : {"quiz.toml", "q01.png", "r01.jpg", "q02.jpg", "r02.png"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name))) << name;
+  }
+  EXPECT_EQ(ReadBytes(folder / "q01.png"), ReadBytes(dir_ / "grey.png"));
+  EXPECT_EQ(ReadBytes(folder / "r01.jpg"), ReadBytes(dir_ / "photo.jpg"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 5u) << "no temporary file left behind";
+}
+
+// The bundle the packer streams out is the one the bundle writer lays out.
+TEST_F(PackTest, StreamedBundleIsTheBundleWritersLayout) {
+  ASSERT_EQ(Build(PICTURE_QUIZ, "tableaux").status, 0);
+  const Bytes file = ReadBytes(dir_ / "tableaux");
+  const auto found = bundle::ReadBundle(file);
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(found->entries.size(), 6u);
+  bundle::BundleWriter writer;
+  for (const bundle::Entry& e : found->entries) {
+    ASSERT_TRUE(writer.Add(e.type, e.id, std::span<const std::uint8_t>(file).subspan(e.offset, e.size)));
+  }
+  EXPECT_EQ(writer.Finish(), Bytes(file.begin() + static_cast<std::ptrdiff_t>(found->start), file.end()));
+}
+
+// --- the default output --------------------------------------------------------------
+
+TEST_F(PackTest, DefaultOutputIsNamedAfterTheQuizFolderOrDescription) {
+  const std::string pack = Env("PLOXA_PACK");
+  ASSERT_FALSE(pack.empty());
+  for (const char* folder : {"capitales", "drapeaux", "jeux"}) {
+    fs::create_directories(dir_ / folder);
+    WriteText(dir_ / folder / "quiz.toml", TEXT_QUIZ);
+  }
+  WriteText(dir_ / "mots.toml", TEXT_QUIZ);
+  // Started from above the folder, from inside it, and for a description of another name.
+  EXPECT_EQ(Pack({"build", (dir_ / "capitales" / "quiz.toml").string(), "--player", player_}).status, 0);
+  EXPECT_EQ(RunProgram("cd " + (dir_ / "drapeaux").string() + " && " + pack + " build quiz.toml --player " + player_).status, 0);
+  EXPECT_EQ(RunProgram("cd " + dir_.string() + " && " + pack + " build jeux/./quiz.toml --player " + player_).status, 0);
+  EXPECT_EQ(Pack({"build", (dir_ / "mots.toml").string(), "--player", player_}).status, 0);
+  for (const fs::path& program : {dir_ / "capitales" / "capitales", dir_ / "drapeaux" / "drapeaux", dir_ / "jeux" / "jeux", dir_ / "mots"}) {
+    EXPECT_TRUE(fs::is_regular_file(program)) << program;
+    EXPECT_EQ(RunProgram(program.string()).status, 0) << program;
+  }
+  for (const char* folder : {"capitales", "drapeaux", "jeux"}) EXPECT_FALSE(fs::exists(dir_ / folder / "quiz")) << folder;
+}
+
+// --- progressive JPEGs ------------------------------------------------------------------
+
+TEST_F(PackTest, ProgressiveJpegOfUsualScansIsAccepted) {
+  QImage image(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+  }
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(image));
+  WriteBytes(dir_ / "progressive.jpg", Bytes(data.begin(), data.end()));
+  const Result r = Build(PictureQuizNaming("\"progressive.jpg\""), "out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::exists(dir_ / "out"));
 }
 
 // --- judge ---------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "many_scans_jpeg.h"
 #include "pictures/png_bitmap.h"
+#include "platform/jpeg_scans.h"
 #include "platform/qt_access.h"
 #include "platform/resource_bundle.h"
 #include "platform/win_api.h"
@@ -360,6 +364,104 @@ TEST(PictureBytes, PngIsNotTheLoadersAndIconsMustHoldTogether) {
   std::vector<std::uint8_t> shortIcon = icon;
   shortIcon.resize(icon.size() - 1);
   EXPECT_EQ(DecodePictureBytes(shortIcon.data(), shortIcon.size()), nullptr) << "an entry past the end";
+}
+
+// --- JPEG scans -------------------------------------------------------------
+
+using JpegBytes = std::vector<std::uint8_t>;
+
+JpegBytes Join(std::initializer_list<JpegBytes> parts) {
+  JpegBytes out;
+  for (const JpegBytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+const JpegBytes SOI = {0xFF, 0xD8};
+const JpegBytes EOI = {0xFF, 0xD9};
+const JpegBytes SOS = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};  // one component, bands 0 to 63
+
+JpegBytes Scans(int count) {
+  JpegBytes out = SOI;
+  for (int i = 0; i < count; ++i) {
+    out.insert(out.end(), SOS.begin(), SOS.end());
+    out.insert(out.end(), {0x12, 0x34});
+  }
+  out.insert(out.end(), EOI.begin(), EOI.end());
+  return out;
+}
+
+struct ScanCase {
+  const char* name;
+  JpegBytes bytes;
+  std::size_t scans;
+};
+
+class JpegScans : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(JpegScans, AreCountedFromTheMarkers) {
+  const ScanCase& c = GetParam();
+  // Read from a copy of exactly its size, so that a read past the end is seen by the sanitizer.
+  const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.bytes.size()]);
+  std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
+  EXPECT_EQ(JpegScanCount(exact.get(), c.bytes.size()), c.scans);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, JpegScans,
+    ::testing::Values(
+        ScanCase{"not_a_jpeg", {0x89, 'P', 'N', 'G'}, 0}, ScanCase{"start_of_image_only", SOI, 0},
+        ScanCase{"one_scan", Join({SOI, {0xFF, 0xE0, 0x00, 0x04, 0xAA, 0xBB}, SOS, {0x12, 0x34, 0x56}, EOI}), 1},
+        // A segment's length is respected: the start-of-scan inside this one is its data.
+        ScanCase{"scan_marker_inside_a_segment", Join({SOI, {0xFF, 0xE1, 0x00, 0x0C}, SOS, EOI}), 0},
+        ScanCase{"stuffed_bytes_and_restarts_in_scan_data",
+                 Join({SOI, SOS, {0xFF, 0x00, 0xFF, 0xD0, 0x12, 0xFF, 0x00, 0xFF, 0xD7, 0x00, 0x08}, SOS, {0x01}, EOI}), 2},
+        ScanCase{"fill_bytes_before_a_marker", Join({SOI, SOS, {0x01, 0xFF, 0xFF, 0xFF}, SOS, {0x02}, EOI}), 2},
+        ScanCase{"nothing_after_the_end_of_image", Join({SOI, SOS, {0x01}, EOI, SOS, {0x02}, SOS, {0x03}}), 1},
+        ScanCase{"scan_header_past_the_end", Join({SOI, SOS, {0x01}, {0xFF, 0xDA, 0x00, 0x30, 0x01}}), 1},
+        ScanCase{"length_below_two", Join({SOI, {0xFF, 0xE0, 0x00, 0x01}, SOS, {0x01}}), 0},
+        ScanCase{"cut_after_a_marker_byte", Join({SOI, SOS, {0x01, 0xFF}}), 1},
+        ScanCase{"cut_in_a_length", Join({SOI, {0xFF, 0xDA, 0x00}}), 0},
+        ScanCase{"cut_after_fill_bytes", Join({SOI, {0xFF, 0xFF, 0xFF}}), 0},
+        ScanCase{"at_the_limit", Scans(500), 500}, ScanCase{"over_the_limit", Scans(501), 501},
+        // Counting stops once over the limit.
+        ScanCase{"far_over_the_limit", Scans(20000), 501}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(JpegScans, LimitIsWhereTheyStopFitting) {
+  const JpegBytes at = Scans(500), over = Scans(501);
+  EXPECT_TRUE(JpegScansFit(at.data(), at.size()));
+  EXPECT_FALSE(JpegScansFit(over.data(), over.size()));
+}
+
+TEST(PictureBytes, JpegOfThousandsOfScansIsRefusedAtOnce) {
+  // A progressive decode of this one takes seconds: it goes over the whole picture 2000 times.
+  const JpegBytes many = testjpeg::ManyScansJpeg(3000, 2000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DecodePictureBytes(many.data(), many.size()), nullptr);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+
+  // The same picture with a few scans is shown, and so is a usual progressive JPEG.
+  const JpegBytes few = testjpeg::ManyScansJpeg(3000, 3);
+  HBITMAP bitmap = DecodePictureBytes(few.data(), few.size());
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP bm{};
+  GetObjectA(bitmap, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 3000);
+  DeleteObject(bitmap);
+
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(Photo(320, 240)));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+  EXPECT_GT(JpegScanCount(bytes, static_cast<std::size_t>(data.size())), 1u) << "a progressive JPEG";
+  bitmap = DecodePictureBytes(bytes, static_cast<std::size_t>(data.size()));
+  ASSERT_NE(bitmap, nullptr);
+  GetObjectA(bitmap, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 320);
+  DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -758,6 +758,15 @@ TEST_F(Play, SignalsCloseTheWindowAndSave) {
       << errors;
   Close();
 
+  // A signal the player was started ignoring (nohup's SIGHUP) stays ignored.
+  ::signal(SIGHUP, SIG_IGN);
+  Open(TextQuiz(2));
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  PumpMessages();
+  EXPECT_TRUE(IsWindow(windows.questions)) << "an ignored SIGHUP closed the window";
+  Close();
+  ::signal(SIGHUP, SIG_DFL);
+
   // Once the player has shut down, the signals have their own actions back.
   struct sigaction action {};
   ::sigaction(SIGTERM, nullptr, &action);

@@ -16,25 +16,6 @@ bool IsRestart(std::uint8_t code) { return code >= RST0 && code <= RST7; }
 // Markers that stand alone, without a length.
 bool IsStandalone(std::uint8_t code) { return code == TEM || code == SOI || IsRestart(code); }
 
-// From `at`, inside a scan's entropy-coded data, to the marker that ends it:
-// stuffed zeros and restart markers belong to the data.
-std::size_t SkipEntropyCodedData(const std::uint8_t* bytes, std::size_t count, std::size_t at) {
-  while (at < count) {
-    if (bytes[at] != MARKER) {
-      ++at;
-      continue;
-    }
-    if (count - at < 2) return count;
-    const std::uint8_t next = bytes[at + 1];
-    if (next == STUFFED_ZERO || IsRestart(next)) {
-      at += 2;
-      continue;
-    }
-    return at;  // a marker, or fill bytes before one
-  }
-  return count;
-}
-
 }  // namespace
 
 std::size_t JpegScanCount(const std::uint8_t* bytes, std::size_t count) {
@@ -42,7 +23,9 @@ std::size_t JpegScanCount(const std::uint8_t* bytes, std::size_t count) {
   std::size_t scans = 0;
   std::size_t at = 2;
   while (at < count && scans <= MAX_JPEG_SCANS) {
-    // Anything but a marker here is damage; a decoder skips to the next marker.
+    // A scan's entropy-coded data, or damage between segments, is passed over
+    // byte by byte to the next marker, as a decoder does; in the data, a byte
+    // 0xFF is followed by a stuffed zero or is a restart marker.
     if (bytes[at] != MARKER) {
       ++at;
       continue;
@@ -58,10 +41,7 @@ std::size_t JpegScanCount(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t length = (std::size_t{bytes[at]} << 8) | bytes[at + 1];
     if (length < 2 || length > count - at) break;
     at += length;
-    if (code == SOS) {
-      ++scans;
-      at = SkipEntropyCodedData(bytes, count, at);
-    }
+    if (code == SOS) ++scans;
   }
   return scans;
 }

@@ -416,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"stuffed_bytes_and_restarts_in_scan_data",
                  Join({SOI, SOS, {0xFF, 0x00, 0xFF, 0xD0, 0x12, 0xFF, 0x00, 0xFF, 0xD7, 0x00, 0x08}, SOS, {0x01}, EOI}), 2},
         ScanCase{"fill_bytes_before_a_marker", Join({SOI, SOS, {0x01, 0xFF, 0xFF, 0xFF}, SOS, {0x02}, EOI}), 2},
-        ScanCase{"nothing_after_the_end_of_image", Join({SOI, SOS, {0x01}, EOI, SOS, {0x02}, SOS, {0x03}}), 1},
+        // Neither a segment nor a lone marker: what follows the end is not read.
+        ScanCase{"nothing_after_the_end_of_image", Join({SOI, SOS, {0x01}, EOI, {0x00, 0x02}, SOS, {0x02}}), 1},
         ScanCase{"scan_header_past_the_end", Join({SOI, SOS, {0x01}, {0xFF, 0xDA, 0x00, 0x30, 0x01}}), 1},
         ScanCase{"length_below_two", Join({SOI, {0xFF, 0xE0, 0x00, 0x01}, SOS, {0x01}}), 0},
         ScanCase{"cut_after_a_marker_byte", Join({SOI, SOS, {0x01, 0xFF}}), 1},

@@ -631,7 +631,7 @@ TEST_P(HostileInput, IsRefusedAtOnceWithItsLineAndNothingIsWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(c.where + ": "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ploxa-pack: 1 error; nothing written"), std::string::npos) << "one problem, told once:\n" << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "out"));
   EXPECT_EQ(r.out, "");
 }

@@ -2,6 +2,8 @@
 // solved questions, and the progress file read at start and written on close.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QMetaMethod>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -756,6 +758,19 @@ TEST_F(Play, SignalsCloseTheWindowAndSave) {
   EXPECT_NE(errors.find("Impossible d'enregistrer vos r\u00e9ponses dans \u00ab quiz.txt \u00bb : c'est un dossier."),
             std::string::npos)
       << errors;
+  Close();
+
+  // The session manager's request to save before the session ends does the same.
+  ::rmdir(ProgressPath().c_str());
+  Open(TextQuiz(2));
+  SetWindowTextA(Q(4001), "Rome");
+  // The request's manager cannot be made outside Qt; the player never looks at it.
+  alignas(16) static char manager[256] = {};
+  const QMetaMethod request = QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest);
+  ASSERT_TRUE(request.invoke(qApp, Qt::DirectConnection, QGenericArgument("QSessionManager&", manager)));
+  PumpMessages();
+  EXPECT_FALSE(IsWindow(windows.questions)) << "the session's end did not close the window";
+  EXPECT_EQ(ReadBytes(ProgressPath()), "Rome\r\n\r\n");
   Close();
 
   // A signal the player was started ignoring (nohup's SIGHUP) stays ignored.

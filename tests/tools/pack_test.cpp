@@ -654,6 +654,18 @@ TEST_P(HostileArgument, IsRefusedAtOnce) {
   MakeHostileFiles(dir_);
   WriteText(dir_ / "ok.toml", TEXT_QUIZ);
   Sparse(dir_ / "huge.toml", std::uint64_t{16} << 30);
+  // 4 GiB of nothing ending in the trailer of an empty bundle.
+  Sparse(dir_ / "bundle-after-4-gib", std::uint64_t{4} << 30);
+  {
+    Bytes trailer(bundle::kMagic, bundle::kMagic + sizeof bundle::kMagic);
+    for (std::uint32_t word : {bundle::kFormatVersion, 0u, 0u, static_cast<std::uint32_t>(bundle::kTrailerSize), 0u, 0u}) {
+      for (int i = 0; i < 4; ++i) trailer.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    }
+    std::fstream file(dir_ / "bundle-after-4-gib", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(-static_cast<std::streamoff>(trailer.size()), std::ios::end);
+    file.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
+    ASSERT_TRUE(file.good());
+  }
   std::vector<std::string> args;
   for (std::string a : c.args) {
     if (a.rfind("DIR/", 0) == 0) a = (dir_ / a.substr(4)).string();
@@ -685,7 +697,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"show_dev_zero", {"show", "/dev/zero"}, "\"/dev/zero\" is a device, not a file"},
         ArgumentCase{"show_fifo", {"show", "DIR/fifo"}, "is a FIFO"},
         ArgumentCase{"extract_dev_zero", {"extract", "/dev/zero", "DIR/out"}, "\"/dev/zero\" is a device, not a file"},
-        ArgumentCase{"show_sparse_gib", {"show", "DIR/gib.wav"}, "not a built program file"}),
+        ArgumentCase{"show_sparse_gib", {"show", "DIR/gib.wav"}, "not a built program file"},
+        ArgumentCase{"show_bundle_after_4_gib", {"show", "DIR/bundle-after-4-gib"},
+                     "before its quiz resources is 4.0 GiB, over the 256 MiB of any player"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // -o naming one of the files the program is built from, by any name.

@@ -219,6 +219,12 @@ bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, 
     return false;
   }
   const bundle::Bundle& resources = *found;
+  // Before its bundle, a program file holds a player, which is searched for its link record.
+  if (resources.start > MAX_PLAYER_SIZE) {
+    *error = "the part before its quiz resources is " + ReadableSize(resources.start) + ", over the " +
+             ReadableSize(MAX_PLAYER_SIZE) + " of any player: not a built program file";
+    return false;
+  }
   const bundle::ResourceType patch = bundle::ResourceType::Named(PATCH_TYPE);
   const bundle::ResourceType img = bundle::ResourceType::Named(PICTURE_TYPE);
   const bundle::ResourceType data = bundle::ResourceType::Numbered(RT_RCDATA_NUMBER);

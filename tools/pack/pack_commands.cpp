@@ -60,7 +60,8 @@ const char* const EXTRACT_HELP =
     "Usage: ploxa-pack extract PROGRAM DIR\n"
     "Writes the quiz of PROGRAM into DIR (made if needed): quiz.toml and every picture\n"
     "and clip. 'ploxa-pack build DIR/quiz.toml' with the same player gives PROGRAM back,\n"
-    "byte for byte.\n";
+    "byte for byte. Files of those names in DIR are replaced; a link of those names is\n"
+    "replaced by the file, never written through.\n";
 
 const char* const JUDGE_HELP =
     "Usage: ploxa-pack judge EXPECTED TYPED\n"

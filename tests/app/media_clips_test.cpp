@@ -3,6 +3,7 @@
 // in the current folder, the test's own), which question's player plays, and
 // the clip folders of players that died.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,9 +213,11 @@ TEST_F(Clips, ClosingWhileAClipPlaysRemovesTheClipFolderAndLetsThePlayersGo) {
   ASSERT_TRUE(Reaches(1, State::Playing));
   ASSERT_EQ(ClipFiles(), std::set<std::string>{"ploxa401.WAV"});
   const std::string folder = ClipFolder();
-  Close();
+  // The question panel's own close removes the folder, before shutdown.
+  SendMessageA(windows.questions, WM_CLOSE, 0, 0);
   EXPECT_FALSE(Exists(folder));
   EXPECT_EQ(ClipFolder(), "");
+  Close();
   EXPECT_EQ(ClipPlayer(1), nullptr);
   EXPECT_EQ(StrayFiles(), std::set<std::string>{});
 }
@@ -222,18 +225,20 @@ TEST_F(Clips, ClosingWhileAClipPlaysRemovesTheClipFolderAndLetsThePlayersGo) {
 // Something other than a regular file under the clip's name in the clip
 // folder: the open must neither wait on it nor write through it, and the
 // player says the clip cannot be loaded instead of playing nothing.
+enum class Planted { Fifo, FifoWithReader, Folder };
+
 struct BlockedCase {
   const char* name;
   int kindByte;
-  const char* file;
-  bool fifo;  // else a folder
+  Planted planted;
   const char* message;
 };
 
 TEST_F(Clips, AClipThatCannotBeWrittenIsReportedAndNotPlayed) {
   const std::vector<BlockedCase> cases = {
-      {"fifo, sound", 3, "ploxa402.WAV", true, "Impossible de charger le fichier audio."},
-      {"folder, video", 4, "ploxa402.WAV", false, "Impossible de charger le fichier vid\xE9o."},
+      {"folder, video", 4, Planted::Folder, "Impossible de charger le fichier vid\xE9o."},
+      {"fifo that a reader holds open, sound", 3, Planted::FifoWithReader, "Impossible de charger le fichier audio."},
+      {"fifo, sound", 3, Planted::Fifo, "Impossible de charger le fichier audio."},
   };
   for (const BlockedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,9 +247,16 @@ TEST_F(Clips, AClipThatCannotBeWrittenIsReportedAndNotPlayed) {
     Click(6001);
     ASSERT_TRUE(Reaches(1, State::Playing));
     const std::string folder = ClipFolder();
-    const std::string planted = folder + "/" + c.file;
-    ASSERT_EQ(c.fifo ? ::mkfifo(planted.c_str(), 0600) : ::mkdir(planted.c_str(), 0700), 0) << std::strerror(errno);
+    const std::string planted = folder + "/ploxa402.WAV";
+    const bool fifo = c.planted != Planted::Folder;
+    ASSERT_EQ(fifo ? ::mkfifo(planted.c_str(), 0600) : ::mkdir(planted.c_str(), 0700), 0) << std::strerror(errno);
+    // With a reader the open itself succeeds; only a regular file may take the clip.
+    const int reader = c.planted == Planted::FifoWithReader ? ::open(planted.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    if (c.planted == Planted::FifoWithReader) {
+      ASSERT_GE(reader, 0) << std::strerror(errno);
+    }
     Click(6002);
+    if (reader >= 0) ::close(reader);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, c.message);
     EXPECT_EQ(boxes[0].caption, "Ploxa");

@@ -28,7 +28,7 @@ OutputFolder::~OutputFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<OutputFile> OutputFile::Create(const OutputFolder& folder, const std::string& name, mode_t mode,
+std::optional<OutputFile> OutputFile::Create(const OutputFolder& folder, const std::string& name, Kind kind,
                                              std::string* error) {
   OutputFile file;
   file.folderFd_ = folder.fd_;
@@ -41,7 +41,7 @@ std::optional<OutputFile> OutputFile::Create(const OutputFolder& folder, const s
     file.temporaryName_ = "." + name + suffix;
     // A new file or nothing: never one that is there, never through a link.
     file.fd_ = ::openat(folder.fd_, file.temporaryName_.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kind == Kind::Program ? 0600 : 0666);
     if (file.fd_ < 0 && errno != EEXIST) break;
   }
   if (file.fd_ < 0) {
@@ -49,7 +49,7 @@ std::optional<OutputFile> OutputFile::Create(const OutputFolder& folder, const s
     file.temporaryName_.clear();
     return std::nullopt;
   }
-  if (::fchmod(file.fd_, mode) != 0) {
+  if (kind == Kind::Program && ::fchmod(file.fd_, 0755) != 0) {
     *error = "cannot write " + file.Where() + ": " + std::strerror(errno);
     return std::nullopt;
   }

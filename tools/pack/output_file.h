@@ -37,9 +37,12 @@ class OutputFolder {
 
 class OutputFile {
  public:
-  // A file that will be `name` in `folder` once committed; `mode` is given to it
-  // as it is (no umask), so a program file is executable.
-  static std::optional<OutputFile> Create(const OutputFolder& folder, const std::string& name, mode_t mode,
+  // What a new file's permissions are: those of an ordinary file as the user's
+  // umask leaves them, or exactly rwxr-xr-x for a program.
+  enum class Kind { Document, Program };
+
+  // A file that will be `name` in `folder` once committed.
+  static std::optional<OutputFile> Create(const OutputFolder& folder, const std::string& name, Kind kind,
                                           std::string* error);
 
   OutputFile(OutputFile&& other) noexcept;

@@ -231,7 +231,7 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   bool ok = true;
   for (const auto& [name, file] : contents.files) ok = ok && WriteExtractedFile(*folder, name, file, &problem);
   if (ok) {
-    std::optional<OutputFile> file = OutputFile::Create(*folder, DESCRIPTION_NAME, 0644, &problem);
+    std::optional<OutputFile> file = OutputFile::Create(*folder, DESCRIPTION_NAME, OutputFile::Kind::Document, &problem);
     ok = file && file->Write({reinterpret_cast<const std::uint8_t*>(description.data()), description.size()}, &problem) &&
          file->Commit(&problem);
   }

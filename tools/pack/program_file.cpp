@@ -182,7 +182,7 @@ bool WriteProgramFile(const std::filesystem::path& path, const PlayerImage& play
                       std::uint64_t* written, std::string* error) {
   const std::optional<OutputFolder> folder = OutputFolder::Open(FolderOf(path), error);
   if (!folder) return false;
-  std::optional<OutputFile> out = OutputFile::Create(*folder, path.filename().string(), 0755, error);
+  std::optional<OutputFile> out = OutputFile::Create(*folder, path.filename().string(), OutputFile::Kind::Program, error);
   if (!out) return false;
   const std::span<const std::uint8_t> before = player.bytes.first(player.linkOffset);
   const std::span<const std::uint8_t> after = player.bytes.subspan(player.linkOffset + LINK_RECORD_SIZE);
@@ -197,7 +197,7 @@ bool WriteProgramFile(const std::filesystem::path& path, const PlayerImage& play
 
 bool WriteExtractedFile(const OutputFolder& folder, const std::string& name, const ExtractedFile& file,
                         std::string* error) {
-  std::optional<OutputFile> out = OutputFile::Create(folder, name, 0644, error);
+  std::optional<OutputFile> out = OutputFile::Create(folder, name, OutputFile::Kind::Document, error);
   if (!out) return false;
   std::vector<std::uint8_t> piece;
   for (std::size_t at = 0; at < file.bytes.size(); at += COPY_PIECE) {

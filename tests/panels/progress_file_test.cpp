@@ -175,9 +175,9 @@ struct stat LinkInfo(const std::string& path) {
 
 // Special files and links at the progress file's name never block the player,
 // never get replaced, and never lead a save somewhere it must not go. The
-// tests run as root: the read-only and other-owner rules must hold even then.
+// tests run as root (as in CI): the read-only and other-owner rules must hold
+// even then; the cases about other users fail without root.
 TEST(ProgressFile, HostileNamesNeitherBlockNorGetReplaced) {
-  ASSERT_EQ(::geteuid(), 0u) << "the other-owner cases need root to make files of another user";
   const std::vector<HostileCase> cases = {
       {"a FIFO", [](const TempFolder& f) { ASSERT_EQ(::mkfifo((f / "quiz.txt").c_str(), 0666), 0); },
        PROGRESS_NOT_A_REGULAR_FILE, false,
@@ -254,6 +254,10 @@ TEST(ProgressFile, HostileNamesNeitherBlockNorGetReplaced) {
   ::alarm(60);
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (::geteuid() != 0 && std::string(c.name).find("another user") != std::string::npos) {
+      ADD_FAILURE() << "this case needs root, to make files of another user";
+      continue;
+    }
     TempFolder folder;
     c.prepare(folder);
     EXPECT_EQ(ProgressReader(folder / "quiz.txt").HasData(), c.readable);

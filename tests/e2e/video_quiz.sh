@@ -1,10 +1,11 @@
 #!/bin/sh
 # End to end: a video quiz of two questions whose clips are plain colours, made
 # here with ffmpeg. Clicking question 1's play button must write its clip file
-# beside the program and show the clip's colour filling its media cell; playing
+# to the player's own clip folder (under XDG_RUNTIME_DIR, never the folder it
+# was started from) and show the clip's colour filling its media cell; playing
 # question 2 must move the picture to its cell and leave the first cell as it
 # was; its stop button must clear the cell and delete the clip file, and
-# closing the player must leave no clip file behind.
+# closing the player must leave neither clip file nor clip folder behind.
 # Usage: video_quiz.sh PACKER PLAYER WORK_FOLDER
 # Fails (exit 1) when the X server, xdotool, openbox or wmctrl is missing.
 set -u
@@ -57,6 +58,18 @@ client_origin
 # left corner, at 46, 215 and 46, 235.
 base_x=$((origin_x + 6))
 base_y=$((origin_y + 51))
+
+# The player's clip folder: ploxa-clips-<pid>-XXXXXX under the runtime folder.
+clips=""
+clip_folder() {
+  clips=$(find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -name "ploxa-clips-$player_pid-??????")
+  [ -n "$clips" ] && [ -d "$clips" ] || fail "no clip folder of the player in $XDG_RUNTIME_DIR"
+}
+# The folder the player was started from receives no clip.
+no_clip_in_run() {
+  stray=$(ls "$work/run" | grep '^ploxa' || true)
+  [ -z "$stray" ] || fail "clip files beside the program: $stray"
+}
 
 shot=""
 raw=""
@@ -112,14 +125,17 @@ panel=$(pixel 20 105)
 sleep 1
 click 56 225
 wait_for_cell playing1 1 "$colour1" || fail "question 1's cell shows rgb($(pixel 176 105)), not its clip rgb($colour1) ($shot)"
-[ -f "$work/run/ploxa401.AVI" ] || fail "no clip file ploxa401.AVI beside the program"
+clip_folder
+[ -f "$clips/ploxa401.AVI" ] || fail "no clip file ploxa401.AVI in $clips"
+no_clip_in_run
 near "$(pixel 466 105)" "$background" || fail "question 2's cell changed while question 1 plays"
 
 click 346 225
 wait_for_cell playing2 2 "$colour2" || fail "question 2's cell shows rgb($(pixel 466 105)), not its clip rgb($colour2) ($shot)"
 near "$(pixel 176 105)" "$background" || fail "question 1's cell still shows rgb($(pixel 176 105)) after question 2 started"
-[ -f "$work/run/ploxa401.AVI" ] && fail "question 1's clip file is still there"
-[ -f "$work/run/ploxa402.AVI" ] || fail "no clip file ploxa402.AVI beside the program"
+[ -f "$clips/ploxa401.AVI" ] && fail "question 1's clip file is still there"
+[ -f "$clips/ploxa402.AVI" ] || fail "no clip file ploxa402.AVI in $clips"
+no_clip_in_run
 playing=$shot
 
 click 346 244
@@ -127,14 +143,14 @@ sleep 1
 screenshot stopped
 near "$(pixel 466 105)" "$background" || fail "question 2's cell still shows rgb($(pixel 466 105)) after its stop"
 near "$(pixel 20 105)" "$panel" || fail "the panel around the cells changed"
-[ -f "$work/run/ploxa402.AVI" ] && fail "the clip file is still there after the stop"
+[ -f "$clips/ploxa402.AVI" ] && fail "the clip file is still there after the stop"
 
-# Play again and close while it plays: the clip file goes with the player.
+# Play again and close while it plays: the clip folder goes with the player.
 click 56 225
 wait_for_cell playing3 1 "$colour1" || fail "question 1's clip did not play again"
 close_player
-leftover=$(ls "$work/run" | grep '^ploxa' || true)
-[ -z "$leftover" ] || fail "clip files left after closing: $leftover"
+[ -e "$clips" ] && fail "the clip folder $clips is left after closing"
+no_clip_in_run
 
 rm -f "$work"/*.rgb
 echo "PASS: screenshots $work/before.png $playing $work/stopped.png"

@@ -681,6 +681,17 @@ TEST_F(Play, AFailedSaveSaysWhyAndASuccessfulOneSaysNothing) {
     Close();
   }
 
+  // The file's name as the desktop writes it (UTF-8), shown in the box's code page.
+  const std::string accented = Folder() + "/g\xC3\xA9o.txt";
+  ::mkdir(accented.c_str(), 0755);
+  Open(TextQuiz(2), "g\xC3\xA9o.exe");
+  boxes.clear();
+  ClickAt(H(SAVE_BUTTON_ID), QPoint(5, 5));
+  PumpMessages(windows.questions);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Impossible d'enregistrer vos r\xE9ponses dans \xAB g\xE9o.txt \xBB : c'est un dossier.");
+  Close();
+
   std::system(("rm -rf '" + ProgressPath() + "'").c_str());
   Open(TextQuiz(2));
   boxes.clear();

@@ -99,6 +99,13 @@ FileDescriptor OpenFolderAt(int parent, const char* name) {
   return FileDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
+// Opens a base folder, which may well be reached through a link (a runtime
+// or temporary folder set up that way); only what lies inside is never
+// followed.
+FileDescriptor OpenBaseFolder(const std::string& path) {
+  return FileDescriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+}
+
 // Removes everything in the folder open as `fd`. unlinkat removes a link
 // itself, never what it points to, and a subfolder is opened without
 // following links, so nothing outside the folder is touched.
@@ -167,7 +174,7 @@ void RemoveClipFolder() {
   if (clipFolder.empty()) return;
   const std::size_t slash = clipFolder.rfind('/');
   const std::string parent = slash == 0 ? "/" : clipFolder.substr(0, slash);
-  const FileDescriptor base = OpenFolderAt(AT_FDCWD, parent.c_str());
+  const FileDescriptor base = OpenBaseFolder(parent);
   if (base.valid()) RemoveOwnFolderAt(base.get(), clipFolder.c_str() + slash + 1);
   clipFolder.clear();
   clipFileName[0] = '\0';
@@ -323,7 +330,7 @@ void DeleteClipFile() {
 }
 
 void RemoveStaleClipFolders(const std::string& base) {
-  const FileDescriptor folder = OpenFolderAt(AT_FDCWD, base.c_str());
+  const FileDescriptor folder = OpenBaseFolder(base);
   if (!folder.valid()) return;
   const uid_t self = ::geteuid();
   for (const std::string& name : FolderEntries(folder.get())) {

@@ -276,11 +276,18 @@ void MakeFolderWithFile(const std::string& path) {
   std::ofstream(path + "/ploxa401.WAV") << "clip";
 }
 
+// The process id of a child that has ended and been reaped: no process has it
+// (until the system hands it out again, long after the test).
+pid_t DeadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return child;
+}
+
 TEST_F(Clips, AtStartTheClipFoldersOfPlayersThatDiedAreRemovedAndNothingElse) {
-  const pid_t dead = ::fork();
-  ASSERT_GE(dead, 0);
-  if (dead == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const pid_t dead = DeadPid();
+  ASSERT_GT(dead, 0);
 
   const std::string base = ClipFolderBase();
   const std::string outside = Folder() + "/outside";
@@ -405,6 +412,29 @@ TEST(ClipFolderBase, IsTheRuntimeFolderElseTheTemporaryOneElseTmp) {
   }
   ::chdir(previous.c_str());
   std::system(("rm -rf '" + root + "'").c_str());
+}
+
+// A runtime folder reached through a link: the player's folder and a dead
+// player's are still found and removed.
+TEST_F(Clips, ClipFoldersUnderALinkedRuntimeFolderAreRemovedToo) {
+  const std::string base = ClipFolderBase();
+  const std::string link = Folder() + "/runtime-link";
+  ASSERT_EQ(::symlink(base.c_str(), link.c_str()), 0);
+  const pid_t dead = DeadPid();
+  ASSERT_GT(dead, 0);
+  const std::string stale = base + "/" + FolderOf(dead, "Lk12Cd");
+  MakeFolderWithFile(stale);
+  const SavedVariable savedRuntime("XDG_RUNTIME_DIR");
+  ::setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+
+  StartWithClips(3, 3, {{1, kTone}});
+  EXPECT_FALSE(Exists(stale));
+  Click(6001);
+  const std::string folder = ClipFolder();
+  ASSERT_EQ(folder.substr(0, link.size() + 1), link + "/");
+  EXPECT_EQ(ClipFiles(), std::set<std::string>{"ploxa401.WAV"});
+  Close();
+  EXPECT_FALSE(Exists(base + folder.substr(link.size())));
 }
 
 }  // namespace

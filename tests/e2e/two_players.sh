@@ -70,9 +70,16 @@ play() {  # wid
   xdotool mousemove --sync 1230 974
 }
 
-# The clip folder of process pid (sets folder): exactly one, mode 0700.
+# The clip folder of process pid (sets folder), made by its first play, which a
+# busy machine may take a few seconds to handle: exactly one, mode 0700.
 folder_of() {  # pid
-  folder=$(find "$runtime" -mindepth 1 -maxdepth 1 -name "ploxa-clips-$1-??????")
+  i=0
+  while :; do
+    folder=$(find "$runtime" -mindepth 1 -maxdepth 1 -name "ploxa-clips-$1-??????")
+    [ -n "$folder" ] || [ $i -ge 150 ] && break
+    sleep 0.1
+    i=$((i + 1))
+  done
   [ "$(echo "$folder" | grep -c .)" -eq 1 ] || fail "player $1 has clip folders '$folder'"
   [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder is not private: $(stat -c %a "$folder")"
 }
@@ -103,7 +110,6 @@ second_pid=$pid
 second_wid=$wid
 
 play "$first_wid"
-sleep 1
 folder_of "$first_pid"
 first_folder=$folder
 wait_playing "$first_pid" "$first_folder"

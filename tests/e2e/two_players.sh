@@ -4,8 +4,9 @@
 # (ploxa-clips-<pid>-XXXXXX under XDG_RUNTIME_DIR, mode 0700) and have that file
 # open while it plays, and the folder they were started from must receive
 # nothing. Then the first is killed (SIGKILL, so its folder stays behind), the
-# second is closed (its folder goes), and a third started: it must remove the
-# killed player's folder at start. Nothing is left once it has closed.
+# second is ended by SIGTERM (its folder goes, as on a close), and a third
+# started: it must remove the killed player's folder at start. Nothing is left
+# once it has been closed through the window manager.
 # Usage: two_players.sh PACKER PLAYER WORK_FOLDER
 # Fails (exit 1) when the X server, xdotool, openbox, wmctrl or ffmpeg is missing.
 set -u
@@ -127,10 +128,14 @@ nothing_in_run
 kill -9 "$first_pid"
 wait "$first_pid" 2>/dev/null
 [ -d "$first_folder" ] || fail "the killed player's folder went before any player started"
-player_pid=$second_pid
-close_player
-[ -e "$second_folder" ] && fail "the second player's folder is still there after it closed"
-[ -d "$first_folder" ] || fail "closing the second player removed the first one's folder"
+# SIGTERM (logout, shutdown) closes the player as its window's close does.
+kill -TERM "$second_pid"
+i=0
+while kill -0 "$second_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+kill -0 "$second_pid" 2>/dev/null && fail "SIGTERM did not end the second player"
+wait "$second_pid" || fail "after SIGTERM the second player ended with code $?"
+[ -e "$second_folder" ] && fail "the second player's folder is still there after SIGTERM"
+[ -d "$first_folder" ] || fail "ending the second player removed the first one's folder"
 
 start_another third 0
 [ -e "$first_folder" ] && fail "the third player did not remove the killed player's folder at start"

@@ -20,20 +20,8 @@ nobody_group=$(id -gn nobody 2>/dev/null) || fail_now "there is no user nobody"
 rm -rf "$work"
 mkdir -p "$work/logs"
 chmod 755 "$work"
-cat >"$work/quiz.toml" <<EOF
-kind = "text"
-title = "Dossiers hostiles"
-codes = ["A", "AB"]
-
-[[question]]
-prompt = "Capitale de la France ?"
-answer = "Paris"
-
-[[question]]
-prompt = "Ville des Lumières ?"
-answer = "Lyon"
-EOF
-"$packer" build "$work/quiz.toml" -o "$work/culture" --player "$player" >"$work/logs/pack.log" 2>&1 ||
+. "$(dirname "$0")/../support/city_quiz.sh"
+build_city_quiz "Dossiers hostiles" 2 "$work/quiz.toml" "$work/culture" "$work/logs/pack.log" ||
   fail_now "the quiz could not be built: $(cat "$work/logs/pack.log")"
 chmod 755 "$work/culture"
 

@@ -18,20 +18,8 @@ title="Signaux e2e"
 require_tools
 prepare_work
 
-cat >"$work/quiz.toml" <<EOF
-kind = "text"
-title = "$title"
-codes = ["A", "AB"]
-
-[[question]]
-prompt = "Capitale de la France ?"
-answer = "Paris"
-
-[[question]]
-prompt = "Ville des Lumières ?"
-answer = "Lyon"
-EOF
-"$packer" build "$work/quiz.toml" -o "$work/run/culture" --player "$player" >"$work/logs/pack.log" 2>&1 ||
+. "$(dirname "$0")/../support/city_quiz.sh"
+build_city_quiz "$title" 2 "$work/quiz.toml" "$work/run/culture" "$work/logs/pack.log" ||
   fail "the quiz could not be built"
 
 start_x 1280x1024x24

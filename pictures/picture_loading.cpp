@@ -36,8 +36,8 @@ class MemoryDc {
 void ShowPictureMessage(const char* text, UINT icon) { MessageBoxA(nullptr, text, "Information", MB_OK | icon); }
 
 // The picture at its own size (or reduced for the box, see ShownSize), copied
-// out of the loader's picture object.
-HBITMAP DecodeForBox(const std::uint8_t* bytes, std::size_t count, int boxWidth, int boxHeight) {
+// out of the loader's picture object; `ownSize` gets the picture's own size.
+HBITMAP DecodeForBox(const std::uint8_t* bytes, std::size_t count, int boxWidth, int boxHeight, SIZE& ownSize) {
   ShownSize shown;
   if (boxWidth > 0 && boxHeight > 0) {
     shown = [boxWidth, boxHeight](SIZE size) {
@@ -47,6 +47,7 @@ HBITMAP DecodeForBox(const std::uint8_t* bytes, std::size_t count, int boxWidth,
   }
   const LoadedPicture picture = LoadPictureFromBytes(bytes, count, shown);
   if (!picture) return nullptr;
+  ownSize = picture.OwnSize();
   auto copy = static_cast<HBITMAP>(CopyImage(picture.Handle(), IMAGE_BITMAP, 0, 0, 0));
   if (copy == nullptr) {
     char text[64];
@@ -54,6 +55,40 @@ HBITMAP DecodeForBox(const std::uint8_t* bytes, std::size_t count, int boxWidth,
     ShowPictureMessage(text, MB_ICONINFORMATION);
   }
   return copy;
+}
+
+// A new bitmap of `bitmap` stretched to `fitted`; the given bitmap is deleted.
+// None for none, or when a fitted side is 0.
+HBITMAP StretchTo(HBITMAP bitmap, PictureDimensions fitted) {
+  if (bitmap == nullptr) return nullptr;
+  BITMAP source{};
+  GetObjectA(bitmap, sizeof source, &source);
+  // A picture too thin to show at this size gives none, not a 1 x 1 bitmap.
+  if (fitted.width <= 0 || fitted.height <= 0) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  HDC screen = GetDC(nullptr);
+  HBITMAP result = CreateCompatibleBitmap(screen, fitted.width, fitted.height);
+  {
+    const MemoryDc from(screen, bitmap);
+    const MemoryDc to(screen, result);
+    SetStretchBltMode(to.Get(), HALFTONE);
+    StretchBlt(to.Get(), 0, 0, fitted.width, fitted.height, from.Get(), 0, 0, source.bmWidth, source.bmHeight,
+               SRCCOPY);
+  }
+  DeleteObject(bitmap);
+  ReleaseDC(nullptr, screen);
+  return result;
+}
+
+// Picture bytes decoded and fitted to the box. The fitted size comes from the
+// picture's own size, also when it was decoded at a reduced scale: a size
+// taken from the reduced sides can be a pixel off.
+HBITMAP DecodeAndFitToBox(const std::uint8_t* bytes, std::size_t count, int boxWidth, int boxHeight) {
+  SIZE own{0, 0};
+  HBITMAP decoded = DecodeForBox(bytes, count, boxWidth, boxHeight, own);
+  return StretchTo(decoded, FittedSize(own.cx, own.cy, boxWidth, boxHeight));
 }
 
 }  // namespace
@@ -72,30 +107,16 @@ PictureDimensions FittedSize(int width, int height, int boxWidth, int boxHeight)
   return {static_cast<int>(width * r), static_cast<int>(height * r)};
 }
 
-HBITMAP DecodePictureBytes(const std::uint8_t* bytes, std::size_t count) { return DecodeForBox(bytes, count, 0, 0); }
+HBITMAP DecodePictureBytes(const std::uint8_t* bytes, std::size_t count) {
+  SIZE own{0, 0};
+  return DecodeForBox(bytes, count, 0, 0, own);
+}
 
 HBITMAP ScaleBitmapToFit(HBITMAP bitmap, int boxWidth, int boxHeight) {
   if (bitmap == nullptr) return nullptr;
   BITMAP source{};
   GetObjectA(bitmap, sizeof source, &source);
-  const PictureDimensions fitted = FittedSize(source.bmWidth, source.bmHeight, boxWidth, boxHeight);
-  // A picture too thin to show at this size gives none, not a 1 x 1 bitmap.
-  if (fitted.width <= 0 || fitted.height <= 0) {
-    DeleteObject(bitmap);
-    return nullptr;
-  }
-  HDC screen = GetDC(nullptr);
-  HBITMAP result = CreateCompatibleBitmap(screen, fitted.width, fitted.height);
-  {
-    const MemoryDc from(screen, bitmap);
-    const MemoryDc to(screen, result);
-    SetStretchBltMode(to.Get(), HALFTONE);
-    StretchBlt(to.Get(), 0, 0, fitted.width, fitted.height, from.Get(), 0, 0, source.bmWidth, source.bmHeight,
-               SRCCOPY);
-  }
-  DeleteObject(bitmap);
-  ReleaseDC(nullptr, screen);
-  return result;
+  return StretchTo(bitmap, FittedSize(source.bmWidth, source.bmHeight, boxWidth, boxHeight));
 }
 
 HBITMAP LoadPngResource(HINSTANCE module, int id, int boxWidth, int boxHeight) {
@@ -131,13 +152,13 @@ HBITMAP LoadPicture(HINSTANCE module, int id, LPCSTR type, int boxWidth, int box
     ExchangeNibbles(exchanged.data(), exchanged.size());
     bytes = exchanged.data();
   }
-  HBITMAP decoded = DecodeForBox(bytes, count, boxWidth, boxHeight);
+  HBITMAP fitted = DecodeAndFitToBox(bytes, count, boxWidth, boxHeight);
   FreeResource(loaded);
-  return ScaleBitmapToFit(decoded, boxWidth, boxHeight);
+  return fitted;
 }
 
 HBITMAP DecodeAndFit(const std::uint8_t* bytes, std::size_t count, int boxWidth, int boxHeight) {
-  return ScaleBitmapToFit(DecodeForBox(bytes, count, boxWidth, boxHeight), boxWidth, boxHeight);
+  return DecodeAndFitToBox(bytes, count, boxWidth, boxHeight);
 }
 
 PictureDimensions PictureSize(HBITMAP bitmap) {

@@ -40,3 +40,9 @@ bool IconEntriesFit(const std::uint8_t* bytes, std::size_t count) {
   }
   return true;
 }
+
+GifScreen GifScreenSize(const std::uint8_t* bytes, std::size_t count) {
+  // "GIF87a" or "GIF89a", then the screen's width and height.
+  if (count < 10) return {0, 0};
+  return {ReadLe16(bytes + 6), ReadLe16(bytes + 8)};
+}

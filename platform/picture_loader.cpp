@@ -15,18 +15,20 @@ namespace {
 
 int reducedJpegDecodes = 0;
 
-void ChooseReducedScale(QImageReader& reader, QSize size, const ShownSize& shownSize) {
-  if (!shownSize || (reader.format() != "jpeg" && reader.format() != "jpg")) return;
+// Whether a reduced scale was chosen.
+bool ChooseReducedScale(QImageReader& reader, QSize size, const ShownSize& shownSize) {
+  if (!shownSize || (reader.format() != "jpeg" && reader.format() != "jpg")) return false;
   const SIZE shown = shownSize(SIZE{size.width(), size.height()});
-  if (shown.cx <= 0 || shown.cy <= 0) return;
+  if (shown.cx <= 0 || shown.cy <= 0) return false;
   int scale = 1;
   while (scale < 8 && size.width() / (scale * 2) >= 2 * shown.cx && size.height() / (scale * 2) >= 2 * shown.cy) {
     scale *= 2;
   }
-  if (scale == 1) return;
+  if (scale == 1) return false;
   // libjpeg rounds the reduced sides up; asking for exactly that size selects its scaled decode.
   reader.setScaledSize(QSize((size.width() + scale - 1) / scale, (size.height() + scale - 1) / scale));
   ++reducedJpegDecodes;
+  return true;
 }
 
 }  // namespace
@@ -35,6 +37,7 @@ LoadedPicture& LoadedPicture::operator=(LoadedPicture&& other) noexcept {
   if (this != &other) {
     if (bitmap_) DeleteObject(bitmap_);
     bitmap_ = other.bitmap_;
+    ownSize_ = other.ownSize_;
     other.bitmap_ = nullptr;
   }
   return *this;
@@ -52,6 +55,8 @@ LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count,
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
+  // Qt's default limit would refuse pictures well below MAX_PICTURE_PIXELS.
+  QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
   QImageReader reader(&buffer);
   reader.setAutoTransform(false);
   // The formats the platform's loader reads; PNGs go to the program's own decoder.
@@ -60,10 +65,15 @@ LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count,
   if (format == "ico" && !IconEntriesFit(bytes, count)) return {};
   if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return {};
   const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty() || static_cast<long long>(size.width()) * size.height() > MAX_PICTURE_PIXELS) {
+  if (!size.isValid() || size.isEmpty() ||
+      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MAX_PICTURE_PIXELS) {
     return {};
   }
-  ChooseReducedScale(reader, size, shownSize);
+  if (format == "gif") {
+    const GifScreen screen = GifScreenSize(bytes, count);
+    if (std::uint64_t{screen.width} * screen.height > MAX_PICTURE_PIXELS) return {};
+  }
+  const bool reduced = ChooseReducedScale(reader, size, shownSize);
   QImage image = reader.read();
   if (image.isNull()) return {};
   if (image.hasAlphaChannel()) {
@@ -74,5 +84,7 @@ LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count,
     painter.end();
     image = std::move(opaque);
   }
-  return LoadedPicture(ploxa::win::BitmapFromImage(image));
+  // A reduced decode stands for the picture at the size its header gives.
+  const SIZE ownSize = reduced ? SIZE{size.width(), size.height()} : SIZE{image.width(), image.height()};
+  return LoadedPicture(ploxa::win::BitmapFromImage(image), ownSize);
 }

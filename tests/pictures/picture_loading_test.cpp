@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "large_pictures.h"
 #include "many_scans_jpeg.h"
 #include "pictures/png_bitmap.h"
 #include "platform/jpeg_scans.h"
@@ -231,6 +232,28 @@ TEST_F(ProgramPictures, LargeJpegDecodesAtAReducedScaleAndLooksTheSame) {
   DeleteObject(full);
 }
 
+TEST_F(ProgramPictures, ReducedJpegDecodesGetTheFittedSizeOfThePicturesOwnSize) {
+  // The first three are a pixel off when fitted from their reduced sides.
+  struct Case {
+    int width, height, fittedWidth, fittedHeight;
+  };
+  const Case cases[] = {{1040, 1131, 239, 260}, {1179, 2556, 119, 260}, {1040, 1287, 210, 260},
+                        {4000, 3000, 260, 195}, {3000, 4000, 195, 260}, {1920, 1080, 260, 146},
+                        {1080, 1920, 146, 260}, {4032, 3024, 260, 195}, {3024, 4032, 195, 260}};
+  bundle::BundleWriter writer;
+  int id = 401;
+  for (const Case& c : cases) writer.Add(bundle::ResourceType::Named("IMG"), id++, Encoded(Filled(c.width, c.height, Qt::darkCyan), "JPG", 50));
+  Use(writer);
+  id = 401;
+  for (const Case& c : cases) {
+    const int reducedBefore = ReducedJpegDecodes();
+    const PictureDimensions size = Load(id++);
+    EXPECT_EQ(ReducedJpegDecodes(), reducedBefore + 1) << c.width << " x " << c.height << " is decoded at a reduced scale";
+    EXPECT_EQ(size.width, c.fittedWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(size.height, c.fittedHeight) << c.width << " x " << c.height;
+  }
+}
+
 TEST_F(ProgramPictures, FailuresShowTheirMessagesAndGiveNone) {
   // A PNG whose image data has a compression method other than deflate.
   std::vector<std::uint8_t> broken = Encoded(Filled(100, 50, Qt::green), "PNG");
@@ -328,6 +351,34 @@ TEST(PictureBytes, RefusesPicturesOver64Megapixels) {
   EXPECT_EQ(DecodePictureBytes(nullptr, 0), nullptr);
   const std::uint8_t junk[] = {1, 2, 3, 4, 5};
   EXPECT_EQ(DecodePictureBytes(junk, sizeof junk), nullptr);
+}
+
+TEST(PictureBytes, PicturesUpTo64MegapixelsAreRead) {
+  // Above about 33.5 megapixels a reader needs more than Qt allows by default.
+  const std::vector<std::uint8_t> jpeg = Encoded(Filled(6000, 6000, QColor(40, 90, 160)), "JPG");
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int width, height;  // 0: refused
+  };
+  const Case cases[] = {
+      {"gif_of_36_megapixels", testpictures::OneColourGif(6000, 6000), 6000, 6000},
+      {"gif_of_64_megapixels", testpictures::OneColourGif(8000, 8000), 8000, 8000},
+      {"jpeg_of_36_megapixels", jpeg, 6000, 6000},
+      {"gif_over_64_megapixels", testpictures::OneColourGif(8001, 8000), 0, 0},
+      {"jpeg_over_64_megapixels", testpictures::WithJpegSize(jpeg, 8001, 8000), 0, 0},
+  };
+  for (const Case& c : cases) {
+    HBITMAP bitmap = DecodePictureBytes(c.bytes.data(), c.bytes.size());
+    if (c.width == 0) {
+      EXPECT_EQ(bitmap, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    EXPECT_EQ(PictureSize(bitmap).width, c.width) << c.name;
+    EXPECT_EQ(PictureSize(bitmap).height, c.height) << c.name;
+    DeleteObject(bitmap);
+  }
 }
 
 // An icon file holding one PNG picture.

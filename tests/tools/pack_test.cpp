@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "platform/resource_bundle.h"
+#include "tests/pictures/large_pictures.h"
 #include "tests/pictures/many_scans_jpeg.h"
 #include "tools/pack/pack_commands.h"
+#include "tools/pack/picture_check.h"
 
 namespace {
 
@@ -826,6 +828,40 @@ TEST_F(PackTest, ProgressiveJpegOfUsualScansIsAccepted) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(fs::exists(dir_ / "out"));
+}
+
+// --- large pictures -----------------------------------------------------------------
+
+TEST(PictureCheck, PicturesUpTo64MegapixelsPass) {
+  // Above about 33.5 megapixels a reader needs more than Qt allows by default.
+  QImage image(6000, 6000, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "JPG"));
+  const Bytes jpeg(data.begin(), data.end());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* problem;  // a part of what is said; "" when it passes
+  };
+  const Case cases[] = {
+      {"gif_of_36_megapixels", testpictures::OneColourGif(6000, 6000), ""},
+      {"gif_of_64_megapixels", testpictures::OneColourGif(8000, 8000), ""},
+      {"jpeg_of_36_megapixels", jpeg, ""},
+      {"gif_over_64_megapixels", testpictures::OneColourGif(8001, 8000), "8001 × 8000 pixels is over the 64 megapixels"},
+      {"jpeg_over_64_megapixels", testpictures::WithJpegSize(jpeg, 8001, 8000),
+       "8001 × 8000 pixels is over the 64 megapixels"},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = CheckPicture(c.bytes);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "") << c.name;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+  }
 }
 
 // --- judge ---------------------------------------------------------------------------

@@ -74,6 +74,8 @@ std::string CheckWithReader(std::span<const std::uint8_t> bytes, const char* for
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
+  // As the player's loader allows: every picture up to MAX_PICTURE_PIXELS.
+  QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
   if (!reader.canRead()) return "the picture loader cannot read it as " + std::string(format);
@@ -109,6 +111,11 @@ std::string CheckPicture(std::span<const std::uint8_t> bytes) {
   if (format == "JPEG" && !JpegScansFit(bytes.data(), bytes.size())) {
     return "the picture loader refuses it: more than " + std::to_string(MAX_JPEG_SCANS) +
            " scans, which would take minutes to decode; save it again as a baseline or usual progressive JPEG";
+  }
+  if (format == "GIF") {
+    // The reader decodes the whole logical screen but reports the first frame's size.
+    const GifScreen screen = GifScreenSize(bytes.data(), bytes.size());
+    if (std::uint64_t{screen.width} * screen.height > MAX_PICTURE_PIXELS) return Megapixels(screen.width, screen.height);
   }
   const char* readerFormat = format == "JPEG" ? "jpeg" : format == "GIF" ? "gif" : format == "BMP" ? "bmp" : "ico";
   return CheckWithReader(bytes, readerFormat);

@@ -6,9 +6,6 @@
 #include <span>
 #include <string>
 
-// Largest picture accepted, in pixels: what the player's decoders refuse above.
-inline constexpr std::uint64_t MAX_PICTURE_PIXELS = 64'000'000;
-
 // "PNG", "JPEG", "GIF", "BMP" or "ICO" by the file's signature; "" for anything else.
 std::string PictureFormat(std::span<const std::uint8_t> bytes);
 // "" when the player can show the picture, else why not.

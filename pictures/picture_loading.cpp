@@ -1,5 +1,7 @@
 #include "pictures/picture_loading.h"
 
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +35,19 @@ class MemoryDc {
   HGDIOBJ previous_;
 };
 
-void ShowPictureMessage(const char* text, UINT icon) { MessageBoxA(nullptr, text, "Information", MB_OK | icon); }
+// Messages already shown, as caption and text.
+std::set<std::pair<std::string, std::string>>& ShownMessages() {
+  static auto* shown = new std::set<std::pair<std::string, std::string>>;
+  return *shown;
+}
+
+// A damaged program file can fail on every picture and its reveal picture:
+// each distinct message is shown once a run, not once a picture.
+void ShowPictureMessage(const char* text, UINT icon) {
+  const char* caption = "Information";
+  if (!ShownMessages().emplace(caption, text).second) return;
+  MessageBoxA(nullptr, text, caption, MB_OK | icon);
+}
 
 // The picture at its own size (or reduced for the box, see ShownSize), copied
 // out of the loader's picture object; `ownSize` gets the picture's own size.
@@ -94,6 +108,8 @@ HBITMAP DecodeAndFitToBox(const std::uint8_t* bytes, std::size_t count, int boxW
 }  // namespace
 
 void SetPictureSource(PictureSource source) { Source() = std::move(source); }
+
+void ForgetShownPictureMessages() { ShownMessages().clear(); }
 
 void ExchangeNibbles(std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((bytes[i] << 4) | (bytes[i] >> 4));

@@ -15,7 +15,8 @@
 HBITMAP LoadPicture(HINSTANCE module, int id, LPCSTR type, int boxWidth, int boxHeight);
 // JPEG, GIF, BMP or ICO bytes as a bitmap of the picture's own size,
 // or none; pictures over 64 megapixels are refused before decoding. A failed
-// copy out of the picture loader is reported in a message box.
+// copy out of the picture loader is reported in a message box (each distinct
+// picture message once a run).
 HBITMAP DecodePictureBytes(const std::uint8_t* bytes, std::size_t count);
 // A new bitmap of the given one fitted to the box (enlarged or reduced, sides
 // truncated, smoothly resampled); the given bitmap is deleted. None for none,
@@ -41,3 +42,5 @@ void ExchangeNibbles(std::uint8_t* bytes, std::size_t count);
 // Not part of the player: tests hand out bitmaps of chosen sizes by id.
 using PictureSource = std::function<HBITMAP(int id, int boxWidth, int boxHeight)>;
 void SetPictureSource(PictureSource source);
+// Each distinct picture message is shown once a run; tests start afresh.
+void ForgetShownPictureMessages();

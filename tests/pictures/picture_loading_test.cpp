@@ -100,6 +100,7 @@ class ProgramPictures : public ::testing::Test {
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
     SetProgramFileForResources(path_.c_str());
+    ForgetShownPictureMessages();
     SetMessageBoxHook([this](HWND owner, std::string_view text, std::string_view caption, UINT type) {
       messages.push_back(std::string(caption) + ": " + std::string(text));
       EXPECT_EQ(owner, nullptr) << "picture messages have no owner";
@@ -111,6 +112,7 @@ class ProgramPictures : public ::testing::Test {
     SetBitmapPixelBudget(-1);
     SetProgramFileForResources(nullptr);
     SetMessageBoxHook({});
+    ForgetShownPictureMessages();
     std::remove(path_.c_str());
   }
   static PictureDimensions Load(int id) {
@@ -288,6 +290,40 @@ TEST_F(ProgramPictures, FailuresShowTheirMessagesAndGiveNone) {
   EXPECT_NE(first, second);
   DeleteObject(first);
   DeleteObject(second);
+}
+
+TEST_F(ProgramPictures, EachDistinctMessageIsShownOnce) {
+  // A damaged file: every question picture and its reveal picture is a broken PNG.
+  std::vector<std::uint8_t> broken = Encoded(Filled(100, 50, Qt::green), "PNG");
+  const std::string text(broken.begin(), broken.end());
+  broken[text.find("IDAT") + 4] = 0x00;
+  bundle::BundleWriter writer;
+  for (int n = 1; n <= 4; ++n) {
+    writer.Add(bundle::ResourceType::Numbered(10), 400 + n, broken);
+    writer.Add(bundle::ResourceType::Numbered(10), 10400 + n, broken);
+  }
+  writer.Add(bundle::ResourceType::Numbered(10), 405, Encoded(Filled(100, 50, Qt::green), "PNG"));
+  writer.Add(bundle::ResourceType::Numbered(10), 406, Encoded(Filled(60, 50, Qt::blue), "PNG"));
+  Use(writer);
+
+  const std::vector<std::uint8_t> bmp = Encoded(Filled(100, 50, Qt::red), "BMP");
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(Load(400 + n).width, -1);
+      EXPECT_EQ(Load(10400 + n).width, -1);
+    }
+    SetBitmapPixelBudget(0);
+    EXPECT_EQ(Load(405).width, -1);
+    EXPECT_EQ(Load(406).width, -1);
+    SetBitmapPixelBudget(100 * 50);
+    EXPECT_EQ(DecodePictureBytes(bmp.data(), bmp.size()), nullptr);
+    EXPECT_EQ(DecodePictureBytes(bmp.data(), bmp.size()), nullptr);
+    SetBitmapPixelBudget(-1);
+  }
+  const std::vector<std::string> expected = {"Information: Error: couldn't decode PNG resource",
+                                             "Information: Error: couldn't create bitmap",
+                                             "Information: CopyImage plante avec l'erreur : 8\n"};
+  EXPECT_EQ(messages, expected);
 }
 
 // Colours compared pixel by pixel (QImage's own comparison also looks at how each was made).

@@ -158,6 +158,11 @@ TEST(PictureFitting, NibbleExchange) {
   EXPECT_EQ(bytes[3], 0xBA);
 }
 
+// The three picture messages, caption and text, in the order the failures below meet them.
+const std::vector<std::string> kPictureMessages = {"Information: Error: couldn't decode PNG resource",
+                                                   "Information: Error: couldn't create bitmap",
+                                                   "Information: CopyImage plante avec l'erreur : 8\n"};
+
 TEST_F(ProgramPictures, IdsFormatsAndFallbacks) {
   std::vector<std::uint8_t> bmp = Encoded(Filled(100, 50, Qt::red), "BMP");
   std::vector<std::uint8_t> exchanged = bmp;
@@ -276,10 +281,7 @@ TEST_F(ProgramPictures, FailuresShowTheirMessagesAndGiveNone) {
   EXPECT_EQ(DecodePictureBytes(bmp.data(), bmp.size()), nullptr);
   SetBitmapPixelBudget(-1);
 
-  const std::vector<std::string> expected = {"Information: Error: couldn't decode PNG resource",
-                                             "Information: Error: couldn't create bitmap",
-                                             "Information: CopyImage plante avec l'erreur : 8\n"};
-  EXPECT_EQ(messages, expected);
+  EXPECT_EQ(messages, kPictureMessages);
   EXPECT_EQ(types, (std::vector<UINT>{MB_OK | MB_ICONERROR, MB_OK | MB_ICONERROR, MB_OK | MB_ICONINFORMATION}));
   EXPECT_EQ(GetGdiObjectCounts().bitmaps, before) << "nothing left behind";
 
@@ -320,10 +322,7 @@ TEST_F(ProgramPictures, EachDistinctMessageIsShownOnce) {
     EXPECT_EQ(DecodePictureBytes(bmp.data(), bmp.size()), nullptr);
     SetBitmapPixelBudget(-1);
   }
-  const std::vector<std::string> expected = {"Information: Error: couldn't decode PNG resource",
-                                             "Information: Error: couldn't create bitmap",
-                                             "Information: CopyImage plante avec l'erreur : 8\n"};
-  EXPECT_EQ(messages, expected);
+  EXPECT_EQ(messages, kPictureMessages);
 }
 
 // Colours compared pixel by pixel (QImage's own comparison also looks at how each was made).

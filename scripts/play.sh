@@ -32,7 +32,13 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(private_runtime_dir)}
 displayfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" &
 xvfb=$!
-trap 'kill $player $wm $xvfb 2>/dev/null || true; rm -f "$displayfile"' EXIT
+# The player first: SIGTERM closes it as a user would (it saves), while its X server still runs.
+stop_all() {
+  [ -n "${player:-}" ] && { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; }
+  kill ${wm:-} $xvfb 2>/dev/null || true
+  rm -f "$displayfile"
+}
+trap stop_all EXIT
 for _ in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$displayfile")"
 openbox --sm-disable >/dev/null 2>&1 &

@@ -330,9 +330,17 @@ TEST(ProgressFile, KilledSavesLeaveOneWholeFile) {
         WriteProgressFile(path, Content(round, body));
       }
     }
-    // Kill at a random moment of the saving loop, once it runs.
+    // Kill at a random moment of the saving loop, once it runs. Every other kill
+    // first waits for a temporary file to be open, so that the instants between
+    // its opening and the rename are always well covered, however long the
+    // checks before the opening take on this machine.
     while (shared->phase.load() == -1) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    if (kill % 2 == 0) {
+      while (shared->phase.load() != static_cast<int>(SavePhase::TemporaryOpened)) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random) / 40));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -34,6 +34,29 @@ void FollowTab(HWND field) {
   if (top.y + fieldHeight > viewHeight || top.y < 0) SendMessageA(panel, WM_VSCROLL, SCROLL_TO_TARGET, 0);
 }
 
+}  // namespace
+
+// The least sideways scroll that shows the whole field (its left edge when it is
+// wider than the view), asked of the panel through its own scroll message so
+// that the bar and the content move together.
+void FollowFocusSideways(HWND field) {
+  HWND panel = GetParent(field);
+  RECT fieldRect{}, client{};
+  GetWindowRect(field, &fieldRect);
+  GetClientRect(panel, &client);
+  POINT left{fieldRect.left, fieldRect.top};
+  ScreenToClient(panel, &left);
+  const int width = fieldRect.right - fieldRect.left;
+  int shift = 0;
+  if (left.x + width > client.right) shift = left.x + width - client.right;
+  if (left.x - shift < 0) shift = left.x;
+  if (shift == 0) return;
+  PanelValues().sideScrollTarget = GetScrollPos(panel, SB_HORZ) + shift;
+  SendMessageA(panel, WM_HSCROLL, SCROLL_TO_SIDE_TARGET, 0);
+}
+
+namespace {
+
 // Returns true when the key was Enter, whose message goes no further.
 bool KeyAction(HWND field, WPARAM key) {
   HWND panel = GetParent(field);
@@ -86,6 +109,9 @@ LRESULT AnswerFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case WM_SETFOCUS:
       SendMessageA(field, EM_SETSEL, 0, ANSWER_TEXT_SIZE);
+      // While the panel is being built it has neither its size nor its scroll
+      // ranges; start-up brings the first field into view once it is shown.
+      if (IsWindowVisible(GetParent(field))) FollowFocusSideways(field);
       break;
     case WM_KILLFOCUS:
       EvaluateAnswer(TheQuizState(), GetParent(field), GetDlgCtrlID(field));

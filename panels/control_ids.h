@@ -44,6 +44,8 @@ inline constexpr int ANSWER_TEXT_SIZE = 260;
 inline constexpr int SCROLL_STEP_DOWN = 500;
 inline constexpr int SCROLL_STEP_UP = 501;
 inline constexpr int SCROLL_TO_TARGET = 502;
+// The one private request of WM_HSCROLL: to the position in sideScrollTarget.
+inline constexpr int SCROLL_TO_SIDE_TARGET = 503;
 
 // Dialog templates, cursor and icons built into the player.
 inline constexpr int QUESTION_PANEL_TEMPLATE = 1001;

@@ -35,6 +35,9 @@ struct QuestionPanelValues {
   HBRUSH bravoBrush = nullptr;
   WNDPROC baseEditProc = nullptr;
   int tabScrollTarget = 0;
+  // Horizontal scroll position adopted on WM_HSCROLL SCROLL_TO_SIDE_TARGET: written
+  // when an answer field out of view sideways takes the focus.
+  int sideScrollTarget = 0;
   // The progress file's lines as read at start, one per answer field, so that
   // a save never drops the answer of a field that was not built.
   std::vector<std::string> restoredLines;

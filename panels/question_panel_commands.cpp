@@ -67,6 +67,7 @@ void HorizontalScroll(HWND panel, int code) {
     case SB_PAGELEFT: p -= static_cast<int>(info.nPage); break;
     case SB_PAGERIGHT: p += static_cast<int>(info.nPage); break;
     case SB_THUMBTRACK: p = info.nTrackPos; break;
+    case SCROLL_TO_SIDE_TARGET: p = PanelValues().sideScrollTarget; break;
     default: break;
   }
   ScrollTo(panel, SB_HORZ, info, p);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "panels/answer_field.h"
 #include "panels/control_ids.h"
 #include "panels/header_panel.h"
 #include "panels/media_clips.h"
@@ -78,6 +79,12 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
   ShowWindow(windows.main, SW_SHOWNORMAL);
   ShowWindow(windows.questions, SW_SHOWNORMAL);
   SendMessageA(windows.questions, WM_VSCROLL, SB_TOP, 0);
+  // The dialog gave the first answer field the focus while the panel was still
+  // being built; now that it has its size, the field is brought into view.
+  HWND focus = GetFocus();
+  const int fields = quizState->questionCount * (quizState->answersPerQuestion == 2 ? 2 : 1);
+  const int focusId = focus != nullptr && GetParent(focus) == windows.questions ? GetDlgCtrlID(focus) : 0;
+  if (focusId > FIRST_ANSWER_FIELD_ID && focusId <= FIRST_ANSWER_FIELD_ID + fields) FollowFocusSideways(focus);
   // Logout, shutdown and the usual signals close the window as the user would.
   SetEndSessionWindow(windows.main);
   return true;

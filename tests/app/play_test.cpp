@@ -218,6 +218,79 @@ TEST_F(Play, TabFollowsTheFieldWhereverTheWindowStands) {
   }
 }
 
+// The text rows put their answer fields at x 610, further right than the
+// window the player opens (544 x 375) shows: whichever way a field takes the
+// focus, the panel scrolls sideways to it, its bar in step.
+TEST_F(Play, TheFocusedFieldIsScrolledIntoViewSideways) {
+  Start(TextQuiz(40));
+  RECT window{}, client{};
+  GetWindowRect(windows.main, &window);
+  ASSERT_EQ(window.right - window.left, 544);
+  ASSERT_EQ(window.bottom - window.top, 375);
+  GetClientRect(windows.questions, &client);
+  auto sideways = [&] { return GetScrollPos(windows.questions, SB_HORZ); };
+  // Where the field stands in the panel's content, and whether it is wholly in view.
+  auto contentLeft = [&](int field) { return At(Q(field)).x + sideways(); };
+  auto inViewSideways = [&](int field) {
+    const Placement p = At(Q(field));
+    return p.x >= 0 && p.x + p.width <= client.right;
+  };
+  ASSERT_GT(contentLeft(4001) + At(Q(4001)).width, client.right) << "the field lies beyond the view at position 0";
+  auto scrollSideways = [&](int position) {
+    while (sideways() > 0) SendMessageA(windows.questions, WM_HSCROLL, SB_PAGELEFT, 0);
+    while (sideways() < position) SendMessageA(windows.questions, WM_HSCROLL, SB_LINERIGHT, 0);
+    PumpMessages(windows.questions);
+  };
+
+  EXPECT_EQ(GetFocus(), Q(4001)) << "the first field has the focus at start";
+  EXPECT_TRUE(inViewSideways(4001)) << "at start: " << At(Q(4001));
+  EXPECT_TRUE(InView(4001));
+  EXPECT_EQ(ScrollPosition(), 0);
+
+  struct Case {
+    const char* name;
+    int scrolledTo;                  // horizontal position before the focus moves
+    std::function<void()> moveFocus;
+    int focused;
+  };
+  const std::vector<Case> cases = {
+      {"Tab onto the next field", 0, [&] { Stroke(4001, Qt::Key_Tab, "\t"); }, 4002},
+      {"a click in a field half in view", contentLeft(4003) - client.right + 20, [&] { Focus(4003); }, 4003},
+      {"F1, whose focus moves end in its own field", 0, [&] { Stroke(4003, Qt::Key_F1); }, 4003},
+      {"SetFocus", 0, [&] { SetFocus(Q(4001)); PumpMessages(windows.questions); }, 4001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scrollSideways(c.scrolledTo);
+    ASSERT_FALSE(inViewSideways(c.focused)) << At(Q(c.focused));
+    const int vertical = ScrollPosition();
+    c.moveFocus();
+    EXPECT_EQ(GetFocus(), Q(c.focused));
+    EXPECT_TRUE(inViewSideways(c.focused)) << At(Q(c.focused));
+    EXPECT_EQ(contentLeft(c.focused), 610) << "the content moved exactly as far as the bar";
+    EXPECT_EQ(ScrollPosition(), vertical) << "a field in view vertically scrolls nothing up or down";
+  }
+
+  // Tab onto a field below the view: the panel follows both ways.
+  int last = 4001;
+  while (InView(last + 1)) ++last;
+  ASSERT_LT(last, 4030);
+  SetFocus(Q(last));
+  PumpMessages(windows.questions);
+  scrollSideways(0);
+  Stroke(last, Qt::Key_Tab, "\t");
+  EXPECT_EQ(GetFocus(), Q(last + 1));
+  EXPECT_GT(ScrollPosition(), 0);
+  EXPECT_TRUE(InView(last + 1)) << At(Q(last + 1));
+  EXPECT_TRUE(inViewSideways(last + 1)) << At(Q(last + 1));
+
+  // A field already in view does not move the view sideways.
+  const int before = sideways();
+  Stroke(last + 1, Qt::Key_Tab, "\t");
+  EXPECT_EQ(GetFocus(), Q(last + 2));
+  EXPECT_EQ(sideways(), before);
+}
+
 TEST_F(Play, F1CopiesTheAnswerIntoEveryFieldNotYetRight) {
   TestQuiz quiz = TextQuiz(5);
   Open(quiz);

@@ -118,6 +118,12 @@ class Player : public ::testing::Test {
     EXPECT_EQ(after.bitmaps, baseline_.bitmaps) << "bitmaps left after shutdown";
   }
 
+  // Back to the panel's left edge: start-up scrolls sideways to the focused first field.
+  void ScrollToLeftEdge() const {
+    for (int i = 0; i < 20 && GetScrollPos(windows.questions, SB_HORZ) > 0; ++i)
+      SendMessageA(windows.questions, WM_HSCROLL, SB_PAGELEFT, 0);
+  }
+
   HWND Q(int id) const { return GetDlgItem(windows.questions, id); }
   HWND H(int id) const { return GetDlgItem(windows.header, id); }
   QuizState* Quiz() const { return TheQuizState(); }

@@ -119,9 +119,15 @@ TEST_F(Player, ConstructionSizesAndPlaces) {
     Start(c.quiz);
     EXPECT_EQ(Quiz()->contentWidth, c.contentWidth);
     EXPECT_EQ(Quiz()->contentHeight, c.contentHeight);
+    // In content coordinates: the panel may have scrolled to the focused field.
+    const int scrolledX = GetScrollPos(windows.questions, SB_HORZ);
+    const int scrolledY = GetScrollPos(windows.questions, SB_VERT);
     for (const auto& [id, placement] : c.controls) {
       ASSERT_NE(Q(id), nullptr) << "control " << id;
-      EXPECT_EQ(At(Q(id)), placement) << "control " << id;
+      Placement inContent = At(Q(id));
+      inContent.x += scrolledX;
+      inContent.y += scrolledY;
+      EXPECT_EQ(inContent, placement) << "control " << id;
     }
     Close();
   }
@@ -403,14 +409,17 @@ TEST_F(Player, Scrolling) {
     EXPECT_EQ(position(), before + w.change);
   }
 
+  const int sideways = GetScrollPos(windows.questions, SB_HORZ);
   SendMessageA(windows.questions, WM_HSCROLL, SB_LINERIGHT, 0);
-  EXPECT_EQ(GetScrollPos(windows.questions, SB_HORZ), 1);
+  EXPECT_EQ(GetScrollPos(windows.questions, SB_HORZ), sideways + 1);
 }
 
 TEST_F(Player, HorizontalScrollingKnowsLinePageAndThumbCodesOnly) {
   Start(TextQuiz(40));
   SetWindowPos(windows.main, nullptr, 0, 0, 300, 375, SWP_NOMOVE | SWP_NOZORDER);
   PumpMessages(windows.questions);
+  ScrollToLeftEdge();
+  ASSERT_EQ(GetScrollPos(windows.questions, SB_HORZ), 0);
   RECT client{};
   GetClientRect(windows.questions, &client);
   const int page = client.right - 1;
@@ -446,6 +455,8 @@ TEST_F(Player, HorizontalScrollingKnowsLinePageAndThumbCodesOnly) {
 
 TEST_F(Player, DraggingAThumbScrollsWhileItMoves) {
   Start(TextQuiz(40));
+  ScrollToLeftEdge();
+  ASSERT_EQ(GetScrollPos(windows.questions, SB_HORZ), 0);
   QWidget* frame = ploxa::win::FrameWidgetOf(windows.questions);
   ASSERT_NE(frame, nullptr);
   RECT outer{}, client{};

@@ -55,6 +55,10 @@ TEST(BuiltProgram, ShowsItsTitlePromptAndTheme) {
       GetDlgItemTextA(windows.questions, QUESTION_LABEL_ID, text, sizeof text);
       EXPECT_STREQ(text, s.firstPrompt);
     }
+    // The content's left margin is bare panel; start-up may have scrolled sideways to the first field.
+    for (int i = 0; i < 20 && GetScrollPos(windows.questions, SB_HORZ) > 0; ++i)
+      SendMessageA(windows.questions, WM_HSCROLL, SB_PAGELEFT, 0);
+    ploxa::test::PumpMessages(windows.questions);
     RECT client{};
     GetClientRect(windows.questions, &client);
     EXPECT_EQ(ploxa::test::PixelAt(windows.questions, QPoint(2, client.bottom - 3)), s.theme);

@@ -16,22 +16,35 @@ LRESULT PassOn(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
   return base != nullptr ? CallWindowProcA(base, field, message, wParam, lParam) : 0;
 }
 
+// A field and the view it is seen through, both in the panel's client coordinates.
+struct FieldInView {
+  HWND panel;
+  RECT field;
+  RECT view;
+};
+
+FieldInView PlaceInView(HWND field) {
+  FieldInView f{GetParent(field), {}, {}};
+  GetWindowRect(field, &f.field);
+  GetClientRect(f.panel, &f.view);
+  POINT corners[2] = {{f.field.left, f.field.top}, {f.field.right, f.field.bottom}};
+  ScreenToClient(f.panel, &corners[0]);
+  ScreenToClient(f.panel, &corners[1]);
+  f.field = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  return f;
+}
+
 // Brings a field that Tab reached into view: the scroll position that centres
 // it in the panel, from where it stands in the panel's content. The view is the
 // panel's client area, so a field behind the horizontal scroll bar or the
 // panel's border counts as out of view.
 void FollowTab(HWND field) {
-  HWND panel = GetParent(field);
-  RECT fieldRect{}, client{};
-  GetWindowRect(field, &fieldRect);
-  GetClientRect(panel, &client);
-  POINT top{fieldRect.left, fieldRect.top};
-  ScreenToClient(panel, &top);
-  const int fieldHeight = fieldRect.bottom - fieldRect.top;
-  const int viewHeight = client.bottom - client.top;
-  const int contentTop = top.y + GetScrollPos(panel, SB_VERT);
+  const FieldInView f = PlaceInView(field);
+  const int fieldHeight = f.field.bottom - f.field.top;
+  const int viewHeight = f.view.bottom - f.view.top;
+  const int contentTop = f.field.top + GetScrollPos(f.panel, SB_VERT);
   PanelValues().tabScrollTarget = contentTop - (viewHeight - fieldHeight) / 2;
-  if (top.y + fieldHeight > viewHeight || top.y < 0) SendMessageA(panel, WM_VSCROLL, SCROLL_TO_TARGET, 0);
+  if (f.field.bottom > viewHeight || f.field.top < 0) SendMessageA(f.panel, WM_VSCROLL, SCROLL_TO_TARGET, 0);
 }
 
 }  // namespace
@@ -40,19 +53,13 @@ void FollowTab(HWND field) {
 // wider than the view), asked of the panel through its own scroll message so
 // that the bar and the content move together.
 void FollowFocusSideways(HWND field) {
-  HWND panel = GetParent(field);
-  RECT fieldRect{}, client{};
-  GetWindowRect(field, &fieldRect);
-  GetClientRect(panel, &client);
-  POINT left{fieldRect.left, fieldRect.top};
-  ScreenToClient(panel, &left);
-  const int width = fieldRect.right - fieldRect.left;
+  const FieldInView f = PlaceInView(field);
   int shift = 0;
-  if (left.x + width > client.right) shift = left.x + width - client.right;
-  if (left.x - shift < 0) shift = left.x;
+  if (f.field.right > f.view.right) shift = f.field.right - f.view.right;
+  if (f.field.left - shift < 0) shift = f.field.left;
   if (shift == 0) return;
-  PanelValues().sideScrollTarget = GetScrollPos(panel, SB_HORZ) + shift;
-  SendMessageA(panel, WM_HSCROLL, SCROLL_TO_SIDE_TARGET, 0);
+  PanelValues().sideScrollTarget = GetScrollPos(f.panel, SB_HORZ) + shift;
+  SendMessageA(f.panel, WM_HSCROLL, SCROLL_TO_SIDE_TARGET, 0);
 }
 
 namespace {

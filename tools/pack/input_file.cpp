@@ -1,7 +1,6 @@
 #include "tools/pack/input_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,31 +121,13 @@ std::optional<MappedInput> MappedInput::Open(const std::filesystem::path& path, 
   MappedInput mapped;
   if (file->Size() > 0) {
     // The descriptor that was checked, not the path again.
-    void* data = ::mmap(nullptr, static_cast<std::size_t>(file->Size()), PROT_READ, MAP_PRIVATE, file->fd_, 0);
-    if (data == MAP_FAILED) {
+    mapped.map_ = MappedFile::OfDescriptor(file->fd_);
+    if (!mapped.map_.IsOpen()) {
       *error = "cannot map " + Quoted(path) + ": " + std::strerror(errno);
       return std::nullopt;
     }
-    mapped.data_ = static_cast<const std::uint8_t*>(data);
-    mapped.size_ = static_cast<std::size_t>(file->Size());
   }
   mapped.file_ = std::make_unique<InputFile>(std::move(*file));
   return mapped;
 }
 
-MappedInput::MappedInput(MappedInput&& other) noexcept
-    : file_(std::move(other.file_)), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedInput& MappedInput::operator=(MappedInput&& other) noexcept {
-  if (this != &other) {
-    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-    file_ = std::move(other.file_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-MappedInput::~MappedInput() {
-  if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-}

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_image.h"
+
 // Largest quiz description read: far above what 96 questions of the longest
 // texts take, even written with every character escaped.
 inline constexpr std::uint64_t MAX_DESCRIPTION_SIZE = 16u << 20;
@@ -66,21 +68,14 @@ class MappedInput {
   static std::optional<MappedInput> Open(const std::filesystem::path& path, std::uint64_t maxSize,
                                          const char* whatIsLimited, std::string* error);
 
-  MappedInput(MappedInput&& other) noexcept;
-  MappedInput& operator=(MappedInput&& other) noexcept;
-  MappedInput(const MappedInput&) = delete;
-  MappedInput& operator=(const MappedInput&) = delete;
-  ~MappedInput();
-
-  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+  std::span<const std::uint8_t> Bytes() const { return map_.Bytes(); }
   const InputFile& File() const { return *file_; }
 
  private:
   MappedInput() = default;
 
   std::unique_ptr<InputFile> file_;
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
+  MappedFile map_;  // empty for an empty file
 };
 
 // "1.5 GiB", "300 MiB", "12 KiB", "17 bytes": a size for messages.

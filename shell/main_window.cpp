@@ -37,25 +37,6 @@ void DestroyQuestionPanel() {
   PostQuitMessage(0);
 }
 
-// Code page 1252 text as UTF-8, for the terminal.
-std::string ToUtf8(const std::string& text) {
-  std::string out;
-  for (const char byte : text) {
-    const char32_t c = ploxa::cp1252::ToUnicode(static_cast<unsigned char>(byte));
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Saves, then lets the question panel go and ends the loop. A save that fails
 // is never silent: the player is asked whether to close anyway (Non keeps the
 // window, so the program can be moved somewhere writable and saved again);
@@ -68,7 +49,7 @@ void Close(bool attended) {
   if (result.outcome == SaveOutcome::Failed) {
     const std::string text = SaveFailureText(result);
     if (!attended) {
-      std::fprintf(stderr, "ploxa: %s\n", ToUtf8(text).c_str());
+      std::fprintf(stderr, "ploxa: %s\n", ploxa::cp1252::ToUtf8(text).c_str());
     } else {
       const std::string question =
           text + "\n\nFermer quand m\xEAme ? Les r\xE9ponses non enregistr\xE9" "es seront perdues.";

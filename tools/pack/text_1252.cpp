@@ -83,12 +83,4 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252, std::string* pro
   return true;
 }
 
-std::string Cp1252ToUtf8(const std::string& cp1252) {
-  std::string out;
-  out.reserve(cp1252.size());
-  for (char c : cp1252) {
-    const auto byte = static_cast<unsigned char>(c);
-    AppendUtf8(out, ploxa::cp1252::ToUnicode(byte));
-  }
-  return out;
-}
+std::string Cp1252ToUtf8(const std::string& cp1252) { return ploxa::cp1252::ToUtf8(cp1252); }

@@ -144,6 +144,8 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+std::string QuotedText(const std::string& text) { return Quoted(text); }
+
 const char* KindName(int quizKind) { return quizKind >= 0 && quizKind < 4 ? KINDS[quizKind].c_str() : "?"; }
 
 int KindFromName(const std::string& name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/pack/messages.h"
+
 void Diagnostics::Error(const std::string& file, int line, const std::string& field, const std::string& message) {
   all_.push_back({false, file, line, field, message});
 }
@@ -27,7 +29,7 @@ void Diagnostics::Print(std::ostream& out) const {
   for (const Diagnostic& d : sorted) {
     out << d.file;
     if (d.line > 0) out << ':' << d.line;
-    out << (d.warning ? ": warning: " : ": error: ");
+    out << ": " << Say(d.warning ? "warning" : "error") << ": ";
     if (!d.field.empty()) out << d.field << ": ";
     out << d.message << '\n';
   }

@@ -22,7 +22,8 @@ class Diagnostics {
   bool HasErrors() const;
   std::size_t ErrorCount() const;
   const std::vector<Diagnostic>& All() const { return all_; }
-  // "FILE:LINE: error: FIELD: MESSAGE", one a line, by file and line.
+  // "FILE:LINE: error: FIELD: MESSAGE", one a line, by file and line ("erreur"
+  // and "avertissement" in French).
   void Print(std::ostream& out) const;
 
  private:

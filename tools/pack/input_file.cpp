@@ -8,24 +8,25 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include "tools/pack/messages.h"
 
 namespace {
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
 const char* WhatItIs(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  if (S_ISDIR(mode)) return "{1} is a folder, not a file";
+  if (S_ISFIFO(mode)) return "{1} is a FIFO, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "{1} is a device, not a file";
+  if (S_ISSOCK(mode)) return "{1} is a socket, not a file";
+  return "{1} is not a regular file";
 }
 
 }  // namespace
 
 std::string ReadableSize(std::uint64_t bytes) {
   static const char* const units[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < 1024) return Count(bytes, "{1} byte", "{1} bytes");
   double value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
   while (value >= 1024 && unit + 1 < std::size(units)) {
@@ -45,24 +46,25 @@ std::optional<InputFile> InputFile::Open(const std::filesystem::path& path, std:
   // check below refuses it before anything is read.
   file.fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file.fd_ < 0) {
-    *error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+    *error = Say("cannot read {1}: {2}", {Quoted(path), std::strerror(errno)});
     return std::nullopt;
   }
   struct stat status {};
   if (::fstat(file.fd_, &status) != 0) {
-    *error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+    *error = Say("cannot read {1}: {2}", {Quoted(path), std::strerror(errno)});
     return std::nullopt;
   }
   if (!S_ISREG(status.st_mode)) {
-    *error = Quoted(path) + " is " + WhatItIs(status.st_mode) + ", not a file";
+    *error = Say(WhatItIs(status.st_mode), {Quoted(path)});
     return std::nullopt;
   }
   file.size_ = static_cast<std::uint64_t>(status.st_size);
   file.device_ = status.st_dev;
   file.inode_ = status.st_ino;
   if (file.size_ > maxSize) {
-    *error = Quoted(path) + " is " + ReadableSize(file.size_) + " (" + std::to_string(file.size_) +
-             " bytes), over the " + ReadableSize(maxSize) + " " + whatIsLimited;
+    *error = Say("{1} is {2} ({3}), over the {4} {5}", {Quoted(path), ReadableSize(file.size_),
+                                                         Count(file.size_, "{1} byte", "{1} bytes"),
+                                                         ReadableSize(maxSize), Say(whatIsLimited)});
     return std::nullopt;
   }
   return file;
@@ -97,11 +99,11 @@ bool InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::s
     const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = "cannot read " + Quoted(path_) + ": " + std::strerror(errno);
+      *error = Say("cannot read {1}: {2}", {Quoted(path_), std::strerror(errno)});
       return false;
     }
     if (n == 0) {
-      *error = Quoted(path_) + " was cut short while it was read";
+      *error = Say("{1} was cut short while it was read", {Quoted(path_)});
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -123,7 +125,7 @@ std::optional<MappedInput> MappedInput::Open(const std::filesystem::path& path, 
     // The descriptor that was checked, not the path again.
     mapped.map_ = MappedFile::OfDescriptor(file->fd_);
     if (!mapped.map_.IsOpen()) {
-      *error = "cannot map " + Quoted(path) + ": " + std::strerror(errno);
+      *error = Say("cannot map {1}: {2}", {Quoted(path), std::strerror(errno)});
       return std::nullopt;
     }
   }

@@ -9,13 +9,14 @@
 #include <cstring>
 #include <random>
 #include <utility>
+#include "tools/pack/messages.h"
 
 std::optional<OutputFolder> OutputFolder::Open(const std::filesystem::path& path, std::string* error) {
   OutputFolder folder;
   folder.path_ = path;
   folder.fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd_ < 0) {
-    *error = "cannot write in \"" + path.string() + "\": " + std::strerror(errno);
+    *error = Say("cannot write in \"{1}\": {2}", {path.string(), std::strerror(errno)});
     return std::nullopt;
   }
   return folder;
@@ -45,12 +46,12 @@ std::optional<OutputFile> OutputFile::Create(const OutputFolder& folder, const s
     if (file.fd_ < 0 && errno != EEXIST) break;
   }
   if (file.fd_ < 0) {
-    *error = "cannot write in \"" + folder.path_.string() + "\": " + std::strerror(errno);
+    *error = Say("cannot write in \"{1}\": {2}", {folder.path_.string(), std::strerror(errno)});
     file.temporaryName_.clear();
     return std::nullopt;
   }
   if (kind == Kind::Program && ::fchmod(file.fd_, 0755) != 0) {
-    *error = "cannot write " + file.Where() + ": " + std::strerror(errno);
+    *error = Say("cannot write {1}: {2}", {file.Where(), std::strerror(errno)});
     return std::nullopt;
   }
   return file;
@@ -78,7 +79,7 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes, std::string* error) 
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *error = "cannot write " + Where() + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      *error = Say("cannot write {1}: {2}", {Where(), std::strerror(n < 0 ? errno : ENOSPC)});
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -90,12 +91,12 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes, std::string* error) 
 bool OutputFile::Commit(std::string* error) {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
-    *error = "cannot write " + Where() + ": " + std::strerror(errno);
+    *error = Say("cannot write {1}: {2}", {Where(), std::strerror(errno)});
     return false;
   }
   // The name is replaced as a whole: a link there is replaced, not followed.
   if (::renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0) {
-    *error = "cannot write " + Where() + ": " + std::strerror(errno);
+    *error = Say("cannot write {1}: {2}", {Where(), std::strerror(errno)});
     return false;
   }
   committed_ = true;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "answers/matcher.h"
+#include "tools/pack/messages.h"
 #include "tools/pack/program_file.h"
 #include "tools/pack/quiz_description.h"
 #include "tools/pack/quiz_pack.h"
@@ -77,7 +78,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 }
 
 int Usage(std::ostream& err, const std::string& problem, const char* help) {
-  err << "ploxa-pack: " << problem << "\n\n" << help;
+  err << "ploxa-pack: " << problem << "\n\n" << Say(help);
   return EXIT_USAGE;
 }
 
@@ -105,10 +106,12 @@ std::string InputAt(const fs::path& output, const InputFile& description, const 
                     const PackedQuiz& packed) {
   struct stat status {};
   if (::stat(output.c_str(), &status) != 0) return "";
-  if (description.Is(status.st_dev, status.st_ino)) return "the quiz description";
-  if (player.file && player.file->File().Is(status.st_dev, status.st_ino)) return "the player";
+  if (description.Is(status.st_dev, status.st_ino)) return Say("the quiz description");
+  if (player.file && player.file->File().Is(status.st_dev, status.st_ino)) return Say("the player");
   for (const PackedResource& r : packed.resources) {
-    if (r.file && r.file->Is(status.st_dev, status.st_ino)) return "the picture or clip \"" + r.file->Path().string() + "\"";
+    if (r.file && r.file->Is(status.st_dev, status.st_ino)) {
+      return Say("the picture or clip \"{1}\"", {r.file->Path().string()});
+    }
   }
   return "";
 }
@@ -118,20 +121,20 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-o" || a == "--output" || a == "--player") {
-      if (i + 1 >= args.size()) return Usage(err, a + " needs a value", BUILD_HELP);
+      if (i + 1 >= args.size()) return Usage(err, Say("{1} needs a value", {a}), BUILD_HELP);
       (a == "--player" ? player : output) = args[++i];
     } else if (!a.empty() && a[0] == '-') {
-      return Usage(err, "unknown option " + a, BUILD_HELP);
+      return Usage(err, Say("unknown option {1}", {a}), BUILD_HELP);
     } else if (input.empty()) {
       input = a;
     } else {
-      return Usage(err, "one quiz description at a time", BUILD_HELP);
+      return Usage(err, Say("one quiz description at a time"), BUILD_HELP);
     }
   }
-  if (input.empty()) return Usage(err, "build needs a quiz description", BUILD_HELP);
+  if (input.empty()) return Usage(err, Say("build needs a quiz description"), BUILD_HELP);
   if (output.empty()) {
     output = DefaultOutput(input).string();
-    if (output.empty() || fs::path(output) == fs::path(input)) return Usage(err, "say where to write with -o", BUILD_HELP);
+    if (output.empty() || fs::path(output) == fs::path(input)) return Usage(err, Say("say where to write with -o"), BUILD_HELP);
   }
   const fs::path playerPath = player.empty() ? DefaultPlayer() : fs::path(player);
 
@@ -156,21 +159,25 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!playerOk) err << "ploxa-pack: " << problem << '\n';
   if (diagnostics.HasErrors() || !playerOk) {
     const std::size_t errors = diagnostics.ErrorCount() + (playerOk ? 0 : 1);
-    err << "ploxa-pack: " << errors << (errors == 1 ? " error" : " errors") << "; nothing written\n";
+    err << "ploxa-pack: " << Say("{1}; nothing written", {Count(errors, "{1} error", "{1} errors")}) << '\n';
     return EXIT_QUIZ_ERROR;
   }
   if (const std::string overwritten = InputAt(output, *description, image, packed); !overwritten.empty()) {
-    err << "ploxa-pack: \"" << output << "\" is " << overwritten
-        << ", which the program file would replace; name another output with -o. Nothing written\n";
+    err << "ploxa-pack: "
+        << Say("\"{1}\" is {2}, which the program file would replace; name another output with -o. Nothing written",
+               {output, overwritten})
+        << '\n';
     return EXIT_QUIZ_ERROR;
   }
   std::uint64_t written = 0;
   if (!WriteProgramFile(output, image, packed, &written, &problem)) {
-    err << "ploxa-pack: " << problem << "; nothing written\n";
+    err << "ploxa-pack: " << Say("{1}; nothing written", {problem}) << '\n';
     return EXIT_QUIZ_ERROR;
   }
-  out << "wrote " << output << ": " << KindName(quiz.kind) << " quiz, " << quiz.questions.size() << " questions, "
-      << written << " bytes\n";
+  out << Say("wrote {1}: {2} quiz, {3}, {4}",
+             {output, Say(KindName(quiz.kind)), Count(quiz.questions.size(), "{1} question", "{1} questions"),
+              Count(written, "{1} byte", "{1} bytes")})
+      << '\n';
   return 0;
 }
 
@@ -201,7 +208,7 @@ std::string Listing(const std::string& path, const ProgramContents& contents) {
 }
 
 int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) return Usage(err, "show needs one program file", SHOW_HELP);
+  if (args.size() != 1) return Usage(err, Say("show needs one program file"), SHOW_HELP);
   std::optional<MappedInput> program;
   ProgramContents contents;
   if (!Load(args[0], program, contents, err)) return EXIT_QUIZ_ERROR;
@@ -210,7 +217,7 @@ int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 }
 
 int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) return Usage(err, "extract needs a program file and a folder", EXTRACT_HELP);
+  if (args.size() != 2) return Usage(err, Say("extract needs a program file and a folder"), EXTRACT_HELP);
   std::optional<MappedInput> program;
   ProgramContents contents;
   if (!Load(args[0], program, contents, err)) return EXIT_QUIZ_ERROR;
@@ -218,7 +225,7 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::error_code ec;
   fs::create_directories(folderPath, ec);
   if (ec) {
-    err << "ploxa-pack: cannot make the folder " << folderPath.string() << ": " << ec.message() << '\n';
+    err << "ploxa-pack: " << Say("cannot make the folder {1}: {2}", {folderPath.string(), ec.message()}) << '\n';
     return EXIT_QUIZ_ERROR;
   }
   std::string problem;
@@ -239,14 +246,15 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "ploxa-pack: " << problem << '\n';
     return EXIT_QUIZ_ERROR;
   }
-  for (const std::string& note : contents.notes) err << "ploxa-pack: note: " << note << '\n';
-  out << "wrote " << (folderPath / DESCRIPTION_NAME).string() << " and " << contents.files.size()
-      << (contents.files.size() == 1 ? " file\n" : " files\n");
+  for (const std::string& note : contents.notes) err << "ploxa-pack: " << Say("note: {1}", {note}) << '\n';
+  out << Say("wrote {1} and {2}", {(folderPath / DESCRIPTION_NAME).string(),
+                                   Count(contents.files.size(), "{1} file", "{1} files")})
+      << '\n';
   return 0;
 }
 
 int Judge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) return Usage(err, "judge needs the expected answer and the typed one", JUDGE_HELP);
+  if (args.size() != 2) return Usage(err, Say("judge needs the expected answer and the typed one"), JUDGE_HELP);
   std::string expected, typed, problem;
   if (!Utf8ToCp1252(args[0], &expected, &problem)) {
     err << "ploxa-pack: EXPECTED: " << problem << '\n';
@@ -265,12 +273,12 @@ int Judge(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 namespace {
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return Usage(err, "no command", MAIN_HELP);
+  if (args.empty()) return Usage(err, Say("no command"), MAIN_HELP);
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
     if (rest.size() == 1) return RunCommand({rest[0], "--help"}, out, err);
-    out << MAIN_HELP;
+    out << Say(MAIN_HELP);
     return 0;
   }
   struct Command {
@@ -283,12 +291,12 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   for (const Command& c : COMMANDS) {
     if (command != c.name) continue;
     if (WantsHelp(rest)) {
-      out << c.help;
+      out << Say(c.help);
       return 0;
     }
     return c.run(rest, out, err);
   }
-  return Usage(err, "unknown command \"" + command + "\"", MAIN_HELP);
+  return Usage(err, Say("unknown command \"{1}\"", {command}), MAIN_HELP);
 }
 
 }  // namespace
@@ -299,9 +307,9 @@ int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   try {
     return RunCommand(args, out, err);
   } catch (const std::bad_alloc&) {
-    err << "ploxa-pack: out of memory; nothing written\n";
+    err << "ploxa-pack: " << Say("out of memory; nothing written") << '\n';
   } catch (const std::exception& e) {
-    err << "ploxa-pack: " << e.what() << "; nothing written\n";
+    err << "ploxa-pack: " << Say("{1}; nothing written", {e.what()}) << '\n';
   }
   return EXIT_QUIZ_ERROR;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pictures/png_decoder.h"
+#include "tools/pack/messages.h"
 #include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
 
@@ -19,26 +20,24 @@ bool StartsWith(std::span<const std::uint8_t> bytes, const char* signature, std:
 }
 
 std::string Megapixels(std::uint64_t width, std::uint64_t height) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%llu × %llu pixels is over the 64 megapixels the player shows",
-                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
-  return text;
+  return Say("{1} × {2} pixels is over the 64 megapixels the player shows",
+             {std::to_string(width), std::to_string(height)});
 }
 
 std::string PngErrorName(std::uint32_t error) {
   switch (error) {
-    case PNG_ERROR_NOT_PNG: return "not a PNG, or its image data cannot be inflated";
-    case PNG_ERROR_UNSUPPORTED: return "a format, method, chunk or size the decoder does not support";
-    case PNG_ERROR_NO_MEMORY: return "out of memory";
+    case PNG_ERROR_NOT_PNG: return Say("not a PNG, or its image data cannot be inflated");
+    case PNG_ERROR_UNSUPPORTED: return Say("a format, method, chunk or size the decoder does not support");
+    case PNG_ERROR_NO_MEMORY: return Say("out of memory");
     default: break;
   }
   char text[32];
-  std::snprintf(text, sizeof text, "error 0x%X", error);
-  return text;
+  std::snprintf(text, sizeof text, "0x%X", error);
+  return Say("error {1}", {text});
 }
 
 std::string CheckPng(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > UINT32_MAX) return "the PNG decoder refuses it: larger than 4 GiB";
+  if (bytes.size() > UINT32_MAX) return Say("the PNG decoder refuses it: larger than 4 GiB");
   PngInfo info;
   PngInit(info);
   std::string problem;
@@ -47,22 +46,22 @@ std::string CheckPng(std::span<const std::uint8_t> bytes) {
     if (info.width != 0 && static_cast<std::uint64_t>(info.width) * info.height > MAX_PICTURE_PIXELS) {
       problem = Megapixels(info.width, info.height);
     } else {
-      problem = "the PNG decoder refuses it (" + PngErrorName(info.error) + ")";
+      problem = Say("the PNG decoder refuses it ({1})", {PngErrorName(info.error)});
     }
   } else if (static_cast<std::uint64_t>(info.width) * info.height > MAX_PICTURE_PIXELS) {
     problem = Megapixels(info.width, info.height);
   } else if (!PngDecode(info)) {
-    problem = "the PNG decoder cannot decode it (" + PngErrorName(info.error) + ")";
+    problem = Say("the PNG decoder cannot decode it ({1})", {PngErrorName(info.error)});
   } else {
     // Rendering undoes the row filters, the last step that can fail.
     DibLayout layout{};
     std::uint32_t code = 0;
     if (!PngFillBitmapInfo(info, layout, PNG_OUTPUT_NATURAL, code)) {
-      problem = "the PNG decoder cannot lay it out (" + PngErrorName(info.error) + ")";
+      problem = Say("the PNG decoder cannot lay it out ({1})", {PngErrorName(info.error)});
     } else {
       std::vector<std::uint8_t> bits(PngBitmapBytes(layout));
       if (!PngRenderRows(info, bits.data(), bits.size(), code)) {
-        problem = "the PNG decoder cannot render its rows (a bad row filter)";
+        problem = Say("the PNG decoder cannot render its rows (a bad row filter)");
       }
     }
   }
@@ -78,15 +77,15 @@ std::string CheckWithReader(std::span<const std::uint8_t> bytes, const char* for
   QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  if (!reader.canRead()) return "the picture loader cannot read it as " + std::string(format);
+  if (!reader.canRead()) return Say("the picture loader cannot read it as {1}", {format});
   // The size comes from the header, before anything is decoded.
   const QSize size = reader.size();
-  if (!size.isValid()) return "the picture loader cannot read its size";
+  if (!size.isValid()) return Say("the picture loader cannot read its size");
   if (static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MAX_PICTURE_PIXELS) {
     return Megapixels(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()));
   }
   const QImage image = reader.read();
-  if (image.isNull()) return "the picture loader cannot decode it: " + reader.errorString().toStdString();
+  if (image.isNull()) return Say("the picture loader cannot decode it: {1}", {reader.errorString().toStdString()});
   return "";
 }
 
@@ -103,14 +102,15 @@ std::string PictureFormat(std::span<const std::uint8_t> bytes) {
 
 std::string CheckPicture(std::span<const std::uint8_t> bytes) {
   const std::string format = PictureFormat(bytes);
-  if (format.empty()) return "not a picture the player can show (it shows JPEG, PNG, GIF, BMP and ICO)";
+  if (format.empty()) return Say("not a picture the player can show (it shows JPEG, PNG, GIF, BMP and ICO)");
   if (format == "PNG") return CheckPng(bytes);
   if (format == "ICO" && !IconEntriesFit(bytes.data(), bytes.size())) {
-    return "the picture loader refuses it: an entry reaches past the end of the icon or holds a damaged PNG";
+    return Say("the picture loader refuses it: an entry reaches past the end of the icon or holds a damaged PNG");
   }
   if (format == "JPEG" && !JpegScansFit(bytes.data(), bytes.size())) {
-    return "the picture loader refuses it: more than " + std::to_string(MAX_JPEG_SCANS) +
-           " scans, which would take minutes to decode; save it again as a baseline or usual progressive JPEG";
+    return Say("the picture loader refuses it: more than {1} scans, which would take minutes to decode; save it again "
+               "as a baseline or usual progressive JPEG",
+               {std::to_string(MAX_JPEG_SCANS)});
   }
   if (format == "GIF") {
     // The reader decodes the whole logical screen but reports the first frame's size.

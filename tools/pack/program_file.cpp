@@ -16,6 +16,7 @@
 #include "quiz/clip_type.h"
 #include "tools/pack/picture_check.h"
 #include "tools/pack/text_1252.h"
+#include "tools/pack/messages.h"
 
 namespace {
 
@@ -81,12 +82,12 @@ bool FindLinkRecord(std::span<const std::uint8_t> file, std::size_t end, std::si
     if (++found == 1) at = static_cast<std::size_t>(it - file.begin());
   }
   if (found != 1) {
-    *error = found == 0 ? "its link record block was not found: not a Ploxa player"
-                        : "its link record block occurs " + std::to_string(found) + " times; it must occur once";
+    *error = found == 0 ? Say("its link record block was not found: not a Ploxa player")
+                        : Say("its link record block occurs {1} times; it must occur once", {std::to_string(found)});
     return false;
   }
   if (at + PROGRAM_WORDS_SIZE + LINK_RECORD_SIZE > end) {
-    *error = "its link record block is cut short";
+    *error = Say("its link record block is cut short");
     return false;
   }
   *offset = at + PROGRAM_WORDS_SIZE;
@@ -98,19 +99,19 @@ bool LoadPlayer(const std::filesystem::path& path, PlayerImage& player, std::str
   // A program file serves as a player too, so its quiz may take what a bundle holds.
   player.file = MappedInput::Open(path, MAX_PLAYER_SIZE + UINT32_MAX, "a player with its quiz may take", &why);
   if (!player.file) {
-    *error = "player: " + why;
+    *error = Say("player: {1}", {why});
     return false;
   }
   player.bytes = player.file->Bytes();
   // Its quiz is left behind.
   if (const auto existing = bundle::ReadBundle(player.bytes)) player.bytes = player.bytes.first(existing->start);
   if (player.bytes.size() > MAX_PLAYER_SIZE) {
-    *error = "player \"" + path.string() + "\" is " + ReadableSize(player.bytes.size()) + " without a quiz, over the " +
-             ReadableSize(MAX_PLAYER_SIZE) + " of any player: not a Ploxa player";
+    *error = Say("player \"{1}\" is {2} without a quiz, over the {3} of any player: not a Ploxa player",
+                 {path.string(), ReadableSize(player.bytes.size()), ReadableSize(MAX_PLAYER_SIZE)});
     return false;
   }
   if (!FindLinkRecord(player.bytes, player.bytes.size(), &player.linkOffset, &why)) {
-    *error = "player \"" + path.string() + "\": " + why;
+    *error = Say("player \"{1}\": {2}", {path.string(), why});
     return false;
   }
   return true;
@@ -215,14 +216,14 @@ bool WriteExtractedFile(const OutputFolder& folder, const std::string& name, con
 bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, std::string* error) {
   const std::optional<bundle::Bundle> found = bundle::ReadBundle(file);
   if (!found) {
-    *error = "no quiz resources: this is not a built program file (or its bundle is damaged)";
+    *error = Say("no quiz resources: this is not a built program file (or its bundle is damaged)");
     return false;
   }
   const bundle::Bundle& resources = *found;
   // Before its bundle, a program file holds a player, which is searched for its link record.
   if (resources.start > MAX_PLAYER_SIZE) {
-    *error = "the part before its quiz resources is " + ReadableSize(resources.start) + ", over the " +
-             ReadableSize(MAX_PLAYER_SIZE) + " of any player: not a built program file";
+    *error = Say("the part before its quiz resources is {1}, over the {2} of any player: not a built program file",
+                 {ReadableSize(resources.start), ReadableSize(MAX_PLAYER_SIZE)});
     return false;
   }
   const bundle::ResourceType patch = bundle::ResourceType::Named(PATCH_TYPE);
@@ -238,13 +239,13 @@ bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, 
   std::vector<std::uint8_t> decoded;
   LinkTexts link{};
   if (!DecodeRecord({file.data() + linkOffset, LINK_RECORD_SIZE}, decoded) || !ParseLinkRecord(decoded, link)) {
-    *error = "the link record does not decode";
+    *error = Say("the link record does not decode");
     return false;
   }
 
   const bundle::Entry* answers = resources.Find(patch, ANSWERS_RECORD_ID);
   if (answers == nullptr || answers->size == 0) {
-    *error = "no answers record (PATCH 104): the player would play its built-in test quiz";
+    *error = Say("no answers record (PATCH 104): the player would play its built-in test quiz");
     return false;
   }
   NoPlatform platform;
@@ -256,12 +257,12 @@ bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, 
     ~Release() { ReleaseQuizState(s, *p); }
   } release{state.get(), &platform};
   if (!DecodeRecord(BytesOf(file, *answers), decoded) || !ParseAnswersRecord(decoded, state.get(), platform)) {
-    *error = "the answers record (PATCH 104) does not decode";
+    *error = Say("the answers record (PATCH 104) does not decode");
     return false;
   }
   const bundle::Entry* codes = resources.Find(patch, CODES_RECORD_ID);
   if (codes == nullptr || !DecodeRecord(BytesOf(file, *codes), decoded) || !ParseCodesRecord(decoded, state.get())) {
-    *error = "the codes record (PATCH 105) is missing or does not decode";
+    *error = Say("the codes record (PATCH 105) is missing or does not decode");
     return false;
   }
 
@@ -275,8 +276,8 @@ bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, 
   if (state->revealMode >= 0 && state->revealMode <= 4) {
     quiz.reveal = static_cast<Reveal>(state->revealMode);
   } else {
-    contents.notes.push_back("reveal mode " + std::to_string(state->revealMode) +
-                             " has no name; the player reveals nothing with it");
+    contents.notes.push_back(Say("reveal mode {1} has no name; the player reveals nothing with it",
+                                 {std::to_string(state->revealMode)}));
   }
   char theme[8];
   std::snprintf(theme, sizeof theme, "#%02X%02X%02X", state->themeRed, state->themeGreen, state->themeBlue);

@@ -10,6 +10,7 @@
 #include "quiz/clip_type.h"
 #include "tools/link_record_writer.h"
 #include "tools/lzw_encoder.h"
+#include "tools/pack/messages.h"
 #include "tools/pack/picture_check.h"
 #include "tools/pack/text_1252.h"
 
@@ -73,25 +74,26 @@ std::string Packer::Text(const std::string& utf8, std::size_t room, const Where&
   std::string bytes;
   std::string problem;
   if (!Utf8ToCp1252(utf8, &bytes, &problem)) {
-    Error(at, problem + "; the player's texts are code page 1252");
+    Error(at, Say("{1}; the player's texts are code page 1252", {problem}));
     return "";
   }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == TEXT_END && !barAllowed) {
-      Error(at, "holds \"|\" (character " + std::to_string(i + 1) + "), which ends a text in the quiz records");
+      Error(at, Say("holds \"|\" (character {1}), which ends a text in the quiz records", {std::to_string(i + 1)}));
     } else if (c == '\r' || c == '\n') {
-      Error(at, std::string("holds a ") + (c == '\r' ? "carriage return (CR)" : "line feed (LF)") + " at character " +
-                    std::to_string(i + 1) + "; a text is one line");
+      Error(at, Say(c == '\r' ? "holds a carriage return (CR) at character {1}; a text is one line"
+                               : "holds a line feed (LF) at character {1}; a text is one line",
+                    {std::to_string(i + 1)}));
     } else if (c < 0x20 || c == 0x7F) {
       char code[8];
       std::snprintf(code, sizeof code, "U+%04X", c);
-      Error(at, std::string("holds the control character ") + code + " at character " + std::to_string(i + 1));
+      Error(at, Say("holds the control character {1} at character {2}", {code, std::to_string(i + 1)}));
     }
   }
   if (bytes.size() > room) {
-    Error(at, "is " + std::to_string(bytes.size()) + " bytes in code page 1252, its field holds " +
-                  std::to_string(room) + " (" + std::to_string(bytes.size() - room) + " too many)");
+    Error(at, Say("is {1} bytes in code page 1252, its field holds {2} ({3} too many)",
+                  {std::to_string(bytes.size()), std::to_string(room), std::to_string(bytes.size() - room)}));
   }
   return bytes;
 }
@@ -100,7 +102,7 @@ void Packer::CheckHeader() {
   const int count = static_cast<int>(quiz_.questions.size());
   if (quiz_.kind == KIND_TEXT && quiz_.answersPerQuestion == 2) {
     Error({TopLine("answers_per_question"), "answers_per_question"},
-          "a text quiz has one answer per question; two answers need the pictures, sound or video kind");
+          Say("a text quiz has one answer per question; two answers need the pictures, sound or video kind"));
   }
   header_ += '\0';  // not read by the player
   header_ += static_cast<char>(quiz_.kind + 1);
@@ -118,16 +120,17 @@ void Packer::CheckHeader() {
   const std::string& theme = quiz_.theme;
   bool themeOk = theme.size() == 7 && theme[0] == '#';
   for (std::size_t i = 1; themeOk && i < 7; ++i) themeOk = std::isxdigit(static_cast<unsigned char>(theme[i])) != 0;
-  if (!themeOk) Error({TopLine("theme"), "theme"}, "\"" + theme + "\" is not a colour written #RRGGBB, like \"#3366FF\"");
+  if (!themeOk) Error({TopLine("theme"), "theme"}, Say("\"{1}\" is not a colour written #RRGGBB, like \"#3366FF\"", {theme}));
 }
 
 void Packer::CheckQuestions() {
   const int count = static_cast<int>(quiz_.questions.size());
-  if (count == 0) Error({1, "question"}, "the quiz has no question; add [[question]] tables");
+  if (count == 0) Error({1, "question"}, Say("the quiz has no question; add [[question]] tables"));
   if (count > MAX_QUESTIONS) {
     Error({quiz_.questions[MAX_QUESTIONS].line, "question " + std::to_string(MAX_QUESTIONS + 1)},
-          "the quiz has " + std::to_string(count) + " questions, at most " + std::to_string(MAX_QUESTIONS) + " fit (" +
-              std::to_string(count - MAX_QUESTIONS) + " too many)");
+          Say("the quiz has {1}, at most {2} fit ({3} too many)",
+              {Count(count, "{1} question", "{1} questions"), std::to_string(MAX_QUESTIONS),
+               std::to_string(count - MAX_QUESTIONS)}));
   }
   const bool cells = quiz_.kind != KIND_TEXT;
   const std::size_t answerRoom = cells ? CELL_ANSWER_LIMIT : TEXT_ROOM;
@@ -142,12 +145,12 @@ void Packer::CheckQuestions() {
     auto checkAnswer = [&](const std::string& text, const char* key) {
       std::string bytes = Text(text, TEXT_ROOM, at(key));
       if (cells && bytes.size() > CELL_ANSWER_LIMIT && bytes.size() <= TEXT_ROOM) {
-        Error(at(key), "is " + std::to_string(bytes.size()) + " characters; an answer field of the " +
-                           KindName(quiz_.kind) + " kind takes " + std::to_string(answerRoom) + " (" +
-                           std::to_string(bytes.size() - CELL_ANSWER_LIMIT) + " too many)");
+        Error(at(key), Say("is {1} characters; an answer field of the {2} kind takes {3} ({4} too many)",
+                           {std::to_string(bytes.size()), Say(KindName(quiz_.kind)), std::to_string(answerRoom),
+                            std::to_string(bytes.size() - CELL_ANSWER_LIMIT)}));
       }
       if (text.find_first_not_of(' ') == std::string::npos) {
-        Warning(at(key), "is empty, so no typed answer can ever be judged right");
+        Warning(at(key), Say("is empty, so no typed answer can ever be judged right"));
       }
       return bytes;
     };
@@ -157,12 +160,12 @@ void Packer::CheckQuestions() {
       if (q.hasAnswer2) {
         entries_ += checkAnswer(q.answer2, "answer2") + TEXT_END;
       } else {
-        Error({q.line, name}, "has no answer2, and the quiz has two answers per question");
+        Error({q.line, name}, Say("has no answer2, and the quiz has two answers per question"));
         entries_ += TEXT_END;
       }
     } else if (q.hasAnswer2) {
-      Error(at("answer2"), quiz_.kind == KIND_TEXT ? "a text quiz has one answer per question"
-                                                   : "answers_per_question is 1; set it to 2 for a second answer");
+      Error(at("answer2"), Say(quiz_.kind == KIND_TEXT ? "a text quiz has one answer per question"
+                                                       : "answers_per_question is 1; set it to 2 for a second answer"));
     }
     entries_ += Text(q.prompt, TEXT_ROOM, at("prompt")) + TEXT_END;
 
@@ -171,26 +174,26 @@ void Packer::CheckQuestions() {
       // The player reads a second text per question in this mode and keeps none of it.
       if (quiz_.reveal == Reveal::TextAndPicture) reveals_ += TEXT_END;
     } else if (!q.revealText.empty()) {
-      Warning(at("reveal_text"), std::string("is left out: with reveal = \"") + RevealName(quiz_.reveal) +
-                                     "\" the player shows no reveal text");
+      Warning(at("reveal_text"),
+              Say("is left out: with reveal = \"{1}\" the player shows no reveal text", {RevealName(quiz_.reveal)}));
     }
 
     if (quiz_.kind == KIND_PICTURES) {
-      if (q.lines.count("picture") == 0) Error({q.line, name}, "has no picture, and this is a picture quiz");
+      if (q.lines.count("picture") == 0) Error({q.line, name}, Say("has no picture, and this is a picture quiz"));
       if (!q.revealPicture.empty() && !revealsPicture) {
-        Warning(at("reveal_picture"), std::string("is never shown with reveal = \"") + RevealName(quiz_.reveal) + "\"");
+        Warning(at("reveal_picture"), Say("is never shown with reveal = \"{1}\"", {RevealName(quiz_.reveal)}));
       }
     } else {
-      if (q.lines.count("picture") != 0) Error(at("picture"), std::string("a ") + KindName(quiz_.kind) + " quiz has no pictures");
+      if (q.lines.count("picture") != 0) Error(at("picture"), Say("a {1} quiz has no pictures", {Say(KindName(quiz_.kind))}));
       if (q.lines.count("reveal_picture") != 0) {
-        Error(at("reveal_picture"), "reveal pictures belong to picture quizzes");
+        Error(at("reveal_picture"), Say("reveal pictures belong to picture quizzes"));
       }
     }
     const bool clips = quiz_.kind == KIND_SOUND || quiz_.kind == KIND_VIDEO;
     if (clips && q.lines.count("clip") == 0) {
-      Error({q.line, name}, std::string("has no clip, and this is a ") + KindName(quiz_.kind) + " quiz");
+      Error({q.line, name}, Say("has no clip, and this is a {1} quiz", {Say(KindName(quiz_.kind))}));
     }
-    if (!clips && q.lines.count("clip") != 0) Error(at("clip"), "clips belong to sound and video quizzes");
+    if (!clips && q.lines.count("clip") != 0) Error(at("clip"), Say("clips belong to sound and video quizzes"));
   }
 }
 
@@ -202,9 +205,9 @@ void Packer::CheckCodes() {
     codes_ += Text(quiz_.codes[i], TEXT_ROOM, {line, "codes[" + std::to_string(i + 1) + "]"}, true) + "\r\n";
   }
   if (quiz_.codes.size() != count && quiz_.lines.count("codes") != 0) {
-    Error({TopLine("codes"), "codes"}, std::to_string(quiz_.codes.size()) + " code lines for " + std::to_string(count) +
-                                           " questions; give one per number of questions found (line k shows once "
-                                           "k questions are found)");
+    Error({TopLine("codes"), "codes"},
+          Say("{1} for {2}; give one per number of questions found (line k shows once k questions are found)",
+              {Count(quiz_.codes.size(), "{1} code line", "{1} code lines"), Count(count, "{1} question", "{1} questions")}));
   }
 }
 
@@ -228,7 +231,7 @@ void Packer::CheckLink(PackedQuiz& packed) {
 
 std::shared_ptr<const InputFile> Packer::OpenMedia(const std::string& name, const Where& at) {
   if (name.empty()) {
-    Error(at, "names no file");
+    Error(at, Say("names no file"));
     return nullptr;
   }
   const std::filesystem::path path = folder_ / std::filesystem::u8path(name);
@@ -240,7 +243,7 @@ std::shared_ptr<const InputFile> Packer::OpenMedia(const std::string& name, cons
     return nullptr;
   }
   if (file->Size() == 0) {
-    Error(at, "\"" + path.string() + "\" is empty");
+    Error(at, Say("\"{1}\" is empty", {path.string()}));
     return nullptr;
   }
   return std::make_shared<const InputFile>(std::move(*file));
@@ -250,8 +253,8 @@ std::shared_ptr<const InputFile> Packer::OpenMedia(const std::string& name, cons
 void Packer::AddToBundle(PackedResource resource, const Where& at, PackedQuiz& packed) {
   const std::uint64_t after = bundleSize_ + resource.Size() + bundle::kEntrySize;
   if (after > UINT32_MAX) {
-    Error(at, "\"" + (resource.file ? resource.file->Path().string() : std::string("record")) + "\" brings the quiz's "
-              "pictures and clips to " + ReadableSize(after) + ", over the 4 GiB a program file holds");
+    Error(at, Say("\"{1}\" brings the quiz's pictures and clips to {2}, over the 4 GiB a program file holds",
+                  {resource.file ? resource.file->Path().string() : Say("record"), ReadableSize(after)}));
     return;
   }
   bundleSize_ = after;
@@ -274,7 +277,7 @@ void Packer::AddPicture(int n, const std::string& name, bool reveal, const Where
     format = PictureFormat(bytes);
   }
   if (!problem.empty()) {
-    Error(at, "\"" + name + "\": " + problem);
+    Error(at, Say("\"{1}\": {2}", {name, problem}));
     return;
   }
   const std::uint32_t id = (reveal ? REVEAL_PICTURE_ID_BASE : PICTURE_ID_BASE) + static_cast<std::uint32_t>(n);
@@ -299,8 +302,9 @@ void Packer::AddClip(int n, const std::string& name, const Where& at, PackedQuiz
     return;
   }
   if (std::strcmp(ClipExtension(head), "XXX") == 0) {
-    Warning(at, "\"" + name + "\": the player does not recognise this clip's type by its first bytes and writes it "
-                              "as a .XXX file; WAV, MP3 with an ID3 tag, AVI, WMV and MPEG are recognised");
+    Warning(at, Say("\"{1}\": the player does not recognise this clip's type by its first bytes and writes it as a "
+                    ".XXX file; WAV, MP3 with an ID3 tag, AVI, WMV and MPEG are recognised",
+                    {name}));
   }
   AddToBundle({bundle::ResourceType::Named(PICTURE_TYPE), PICTURE_ID_BASE + static_cast<std::uint32_t>(n), {},
                std::move(file), false},
@@ -313,17 +317,17 @@ std::vector<std::uint8_t> Packer::Code(const std::string& plain, const char* wha
     case LzwEncodeStatus::Ok:
       return result.coded;
     case LzwEncodeStatus::Empty:
-      Error(at, std::string("the ") + what + " is empty");
+      Error(at, Say("the {1} is empty", {Say(what)}));
       break;
     case LzwEncodeStatus::PlainTooLong:
-      Error(at, std::string("the ") + what + " decodes to " + std::to_string(plain.size()) + " bytes, " +
-                    std::to_string(plain.size() - LZW_MAX_OUTPUT) + " more than the " +
-                    std::to_string(LZW_MAX_OUTPUT) + " the player decodes; shorten its texts");
+      Error(at, Say("the {1} decodes to {2} bytes, {3} more than the {4} the player decodes; shorten its texts",
+                    {Say(what), std::to_string(plain.size()), std::to_string(plain.size() - LZW_MAX_OUTPUT),
+                     std::to_string(LZW_MAX_OUTPUT)}));
       break;
     case LzwEncodeStatus::CodedTooLong:
-      Error(at, std::string("the coded ") + what + " takes " + std::to_string(result.coded.size()) + " bytes, " +
-                    std::to_string(result.coded.size() - LZW_MAX_INPUT) + " more than the " +
-                    std::to_string(LZW_MAX_INPUT) + " the player reads; shorten its texts");
+      Error(at, Say("the coded {1} takes {2} bytes, {3} more than the {4} the player reads; shorten its texts",
+                    {Say(what), std::to_string(result.coded.size()), std::to_string(result.coded.size() - LZW_MAX_INPUT),
+                     std::to_string(LZW_MAX_INPUT)}));
       break;
   }
   return {};

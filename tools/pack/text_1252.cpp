@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp1252.h"
+#include "tools/pack/messages.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252, std::string* pro
     ++position;
     char32_t ch = 0;
     if (!NextChar(utf8, i, ch)) {
-      *problem = "bytes that are not UTF-8 at character " + std::to_string(position);
+      *problem = Say("bytes that are not UTF-8 at character {1}", {std::to_string(position)});
       return false;
     }
     unsigned char byte = 0;
@@ -73,8 +74,8 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252, std::string* pro
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
       std::string shown;
       AppendUtf8(shown, ch);
-      *problem = "\u00AB" + shown + "\u00BB (" + code + ") at character " + std::to_string(position) +
-                 " is not in code page 1252";
+      *problem = Say("\u00AB{1}\u00BB ({2}) at character {3} is not in code page 1252",
+                     {shown, code, std::to_string(position)});
       return false;
     }
     out += static_cast<char>(byte);

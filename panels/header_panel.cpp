@@ -9,6 +9,7 @@
 #include "panels/question_panel.h"
 #include "panels/save_progress.h"
 #include "platform/win_api.h"
+#include "quiz/link_rule.h"
 #include "quiz/quiz_state.h"
 #include "shell/app_state.h"
 
@@ -79,6 +80,7 @@ void LayOut(HWND panel, const QuizState& quiz) {
   }
 }
 
+// Only what the packer accepts is opened (quiz/link_rule.h).
 void OpenLink(const char* link) {
   if (!IsOpenableLink(link)) return;
   // "www." addresses are web addresses without their scheme.
@@ -103,22 +105,6 @@ INT_PTR ColourStatic(HDC dc, HWND control) {
 }
 
 }  // namespace
-
-bool IsOpenableLink(const char* link) {
-  if (link == nullptr) return false;
-  static const char* const prefixes[] = {"http://", "https://", "mailto:", "www."};
-  std::size_t prefixLength = 0;
-  for (const char* prefix : prefixes) {
-    const std::size_t n = std::strlen(prefix);
-    if (strncasecmp(link, prefix, n) == 0) prefixLength = n;
-  }
-  // A bare prefix names nothing; blanks and control bytes never belong in an address.
-  if (prefixLength == 0 || link[prefixLength] == '\0') return false;
-  for (const char* p = link; *p != '\0'; ++p) {
-    if (static_cast<unsigned char>(*p) <= ' ') return false;
-  }
-  return true;
-}
 
 INT_PTR HeaderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
   QuizState* quiz = TheQuizState();

@@ -5,6 +5,3 @@
 #include "platform/win_types.h"
 
 INT_PTR HeaderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The link label opens only web and mail addresses; anything else is not opened.
-bool IsOpenableLink(const char* link);

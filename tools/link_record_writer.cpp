@@ -4,6 +4,19 @@
 #include "quiz/quiz_state.h"
 #include "tools/lzw_encoder.h"
 
+namespace {
+
+LzwEncodeResult Coded(const std::string& link, const std::string& footer) {
+  const std::string plain = "  " + link + "|" + footer + "|";
+  return LzwEncode({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+}
+
+}  // namespace
+
+std::size_t CodedLinkRecordSize(const std::string& link, const std::string& footer) {
+  return Coded(link, footer).coded.size();
+}
+
 std::vector<std::uint8_t> CodeLinkRecord(const std::string& link, const std::string& footer, std::string* error) {
   auto fail = [&](std::string why) {
     if (error != nullptr) *error = std::move(why);
@@ -20,8 +33,7 @@ std::vector<std::uint8_t> CodeLinkRecord(const std::string& link, const std::str
     return fail("the footer text has " + std::to_string(footer.size()) + " bytes, at most " +
                 std::to_string(FOOTER_TEXT_SIZE - 1) + " fit");
   }
-  std::string plain = "  " + link + "|" + footer + "|";
-  const LzwEncodeResult coded = LzwEncode({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+  const LzwEncodeResult coded = Coded(link, footer);
   if (coded.coded.size() > LINK_RECORD_SIZE) {
     return fail("the coded link record needs " + std::to_string(coded.coded.size()) + " bytes, " +
                 std::to_string(coded.coded.size() - LINK_RECORD_SIZE) + " more than its " +

@@ -565,8 +565,14 @@ TEST_F(Player, ClickingTheLinkOpensItAndARefusedLinkOpensNothing) {
   const std::vector<Case> cases = {
       {"https://example.org/quiz", "https://example.org/quiz"},
       {"www.example.org", "http://www.example.org"},
+      {"HTTP://EXAMPLE.COM", "HTTP://EXAMPLE.COM"},
       {"javascript:alert(1)", nullptr},
       {"/usr/bin/xterm", nullptr},
+      // What the packer refuses is not opened either (quiz/link_rule.h).
+      {"http:evil", nullptr},
+      {"https://x.y/\x7F", nullptr},
+      {"www.example.com;rm", nullptr},
+      {"mailto:a@example.org?attach=/home/eleve/notes.txt", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -586,16 +592,6 @@ TEST_F(Player, ClickingTheLinkOpensItAndARefusedLinkOpensNothing) {
     EXPECT_FALSE(opened[0].directory);
     EXPECT_EQ(opened[0].show, SW_SHOWNORMAL);
   }
-}
-
-TEST(HeaderPanelLink, OpensOnlyWebAndMailAddresses) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://example.org/quiz", true}, {"http://example.org", true}, {"www.example.org", true},
-      {"mailto:auteur@example.org", true}, {"HTTPS://EXAMPLE.ORG", true}, {"/usr/bin/xterm", false},
-      {"file:///etc/passwd", false},       {"javascript:alert(1)", false}, {"www.", false},
-      {"http://a b", false},               {"", false},
-  };
-  for (const auto& [link, openable] : cases) EXPECT_EQ(IsOpenableLink(link), openable) << link;
 }
 
 }  // namespace

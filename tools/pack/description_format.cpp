@@ -1,8 +1,11 @@
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
+#include "tools/pack/messages.h"
 #include "tools/pack/quiz_description.h"
 
 namespace {
@@ -15,7 +18,7 @@ int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin
 std::string OneOf(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    if (i > 0) out += i + 1 == names.size() ? Say(" or ") : ", ";
     out += '"' + names[i] + '"';
   }
   return out;
@@ -35,7 +38,7 @@ class TableReader {
       out = s->get();
       return true;
     }
-    d_.Error(file_, LineOf(*node), prefix_ + key, "must be a text between quotes");
+    d_.Error(file_, LineOf(*node), prefix_ + key, Say("must be a text between quotes"));
     if (mistyped_ != nullptr) mistyped_->insert(key);
     return false;
   }
@@ -47,7 +50,7 @@ class TableReader {
       out = i->get();
       return true;
     }
-    d_.Error(file_, LineOf(*node), prefix_ + key, "must be a whole number");
+    d_.Error(file_, LineOf(*node), prefix_ + key, Say("must be a whole number"));
     return false;
   }
 
@@ -57,7 +60,7 @@ class TableReader {
     if (node == nullptr) return false;
     const toml::array* array = node->as_array();
     if (array == nullptr) {
-      d_.Error(file_, LineOf(*node), prefix_ + key, "must be a list of texts, like [\"a\", \"b\"]");
+      d_.Error(file_, LineOf(*node), prefix_ + key, Say("must be a list of texts, like [\"a\", \"b\"]"));
       return false;
     }
     out.clear();
@@ -66,7 +69,8 @@ class TableReader {
       const toml::node& item = *array->get(i);
       const auto* s = item.as_string();
       if (s == nullptr) {
-        d_.Error(file_, LineOf(item), prefix_ + key + "[" + std::to_string(i + 1) + "]", "must be a text between quotes");
+        d_.Error(file_, LineOf(item), prefix_ + key + "[" + std::to_string(i + 1) + "]",
+                 Say("must be a text between quotes"));
         ok = false;
         continue;
       }
@@ -83,7 +87,7 @@ class TableReader {
       for (const std::string& k : known) found = found || k == key.str();
       if (!found) {
         d_.Error(file_, LineOf(node), prefix_ + std::string(key.str()),
-                 "unknown field; the fields here are " + OneOf(known));
+                 Say("unknown field; the fields here are {1}", {OneOf(known)}));
       }
     }
   }
@@ -120,7 +124,7 @@ void ReadQuestion(const toml::table& table, int number, const std::string& file,
   r.String("reveal_picture", q.revealPicture);
   r.String("clip", q.clip);
   r.ReportUnknown(QUESTION_FIELDS);
-  if (q.lines.count("answer") == 0) d.Error(file, q.line, "question " + std::to_string(number), "has no answer");
+  if (q.lines.count("answer") == 0) d.Error(file, q.line, "question " + std::to_string(number), Say("has no answer"));
 }
 
 // TOML basic string: quotes, backslashes and control characters escaped.
@@ -140,6 +144,59 @@ std::string Quoted(const std::string& text) {
     }
   }
   return out + '"';
+}
+
+// Where `text` first stops being UTF-8 (overlong forms, surrogates and values
+// past U+10FFFF included), or npos.
+std::size_t FirstNonUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t value = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07u;
+    } else {
+      return i;
+    }
+    if (text.size() - i < length) return i;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0u) != 0x80u) return i;
+      value = (value << 6) | (next & 0x3Fu);
+    }
+    const std::uint32_t least = length == 3 ? 0x800 : 0x10000;
+    if (length > 2 && (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))) return i;
+    i += length;
+  }
+  return std::string::npos;
+}
+
+// Refuses a description that is not UTF-8, naming the first byte that is not.
+bool IsUtf8(const std::string& text, const std::string& file, Diagnostics& d) {
+  const std::size_t bad = FirstNonUtf8(text);
+  if (bad == std::string::npos) return true;
+  const std::size_t newline = text.rfind('\n', bad);
+  const std::size_t lineStart = newline == std::string::npos ? 0 : newline + 1;
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[bad])));
+  d.Error(file, line, "",
+          Say("byte {1} at column {2} is not UTF-8 (the description may be in Latin-1 or Windows-1252); save the "
+              "description as UTF-8",
+              {byte, std::to_string(bad - lineStart + 1)}));
+  return false;
 }
 
 }  // namespace
@@ -172,6 +229,10 @@ const std::vector<std::string>& KindNames() { return KINDS; }
 
 QuizDescription ReadDescription(const std::string& text, const std::string& file, Diagnostics& d) {
   QuizDescription quiz;
+  if (!IsUtf8(text, file, d)) {
+    quiz.readable = false;
+    return quiz;
+  }
   toml::table root;
   try {
     root = toml::parse(text, file);
@@ -186,19 +247,19 @@ QuizDescription ReadDescription(const std::string& text, const std::string& file
   if (r.String("kind", kind)) {
     quiz.kind = KindFromName(kind);
     if (quiz.kind < 0) {
-      d.Error(file, quiz.lines["kind"], "kind", "\"" + kind + "\" is not a kind; use " + OneOf(KINDS));
+      d.Error(file, quiz.lines["kind"], "kind", Say("\"{1}\" is not a kind; use {2}", {kind, OneOf(KINDS)}));
       quiz.kind = 0;
     }
   } else if (quiz.lines.count("kind") == 0) {
-    d.Error(file, 1, "kind", "missing; say which kind of quiz this is: " + OneOf(KINDS));
+    d.Error(file, 1, "kind", Say("missing; say which kind of quiz this is: {1}", {OneOf(KINDS)}));
   }
-  if (!r.String("title", quiz.title) && quiz.lines.count("title") == 0) d.Error(file, 1, "title", "missing");
+  if (!r.String("title", quiz.title) && quiz.lines.count("title") == 0) d.Error(file, 1, "title", Say("missing"));
   r.String("author", quiz.author);
   r.String("explanation", quiz.explanation);
   std::int64_t answers = 1;
   if (r.Integer("answers_per_question", answers)) {
     if (answers != 1 && answers != 2) {
-      d.Error(file, quiz.lines["answers_per_question"], "answers_per_question", "must be 1 or 2");
+      d.Error(file, quiz.lines["answers_per_question"], "answers_per_question", Say("must be 1 or 2"));
     } else {
       quiz.answersPerQuestion = static_cast<int>(answers);
     }
@@ -206,26 +267,26 @@ QuizDescription ReadDescription(const std::string& text, const std::string& file
   std::vector<std::string> labels;
   if (r.Strings("answer_labels", labels)) {
     if (labels.size() > 2) {
-      d.Error(file, quiz.lines["answer_labels"], "answer_labels", "holds " + std::to_string(labels.size()) +
-                                                                      " labels; a question has at most 2 answer fields");
+      d.Error(file, quiz.lines["answer_labels"], "answer_labels",
+              Say("holds {1} labels; a question has at most 2 answer fields", {std::to_string(labels.size())}));
     }
     for (std::size_t i = 0; i < labels.size() && i < 2; ++i) quiz.answerLabels[i] = labels[i];
   }
   std::string reveal;
   if (r.String("reveal", reveal) && !RevealFromName(reveal, &quiz.reveal)) {
-    d.Error(file, quiz.lines["reveal"], "reveal", "\"" + reveal + "\" is not known; use " + OneOf(REVEALS));
+    d.Error(file, quiz.lines["reveal"], "reveal", Say("\"{1}\" is not known; use {2}", {reveal, OneOf(REVEALS)}));
   }
   r.String("theme", quiz.theme);
   r.String("link", quiz.link);
   r.String("footer", quiz.footer);
   if (!r.Strings("codes", quiz.codes, &quiz.codeLines) && quiz.lines.count("codes") == 0) {
-    d.Error(file, 1, "codes", "missing; give one code line per number of questions found");
+    d.Error(file, 1, "codes", Say("missing; give one code line per number of questions found"));
   }
 
   if (const toml::node* node = root.get("question")) {
     const toml::array* list = node->as_array();
     if (list == nullptr || !list->is_array_of_tables()) {
-      d.Error(file, LineOf(*node), "question", "write each question as a [[question]] table");
+      d.Error(file, LineOf(*node), "question", Say("write each question as a [[question]] table"));
     } else {
       for (std::size_t i = 0; i < list->size(); ++i) {
         QuestionDescription q;

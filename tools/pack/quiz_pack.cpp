@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "quiz/link_record.h"
+#include "quiz/link_rule.h"
 #include "quiz/lzw_decoder.h"
 #include "quiz/quiz_loader.h"
 #include "quiz/quiz_state.h"
@@ -47,6 +49,7 @@ class Packer {
   std::string Text(const std::string& utf8, std::size_t room, const Where& at, bool barAllowed = false);
   void CheckHeader();
   void CheckQuestions();
+  void CheckDuplicates();
   void CheckCodes();
   void CheckLink(PackedQuiz& packed);
   std::shared_ptr<const InputFile> OpenMedia(const std::string& name, const Where& at);
@@ -125,6 +128,11 @@ void Packer::CheckHeader() {
 
 void Packer::CheckQuestions() {
   const int count = static_cast<int>(quiz_.questions.size());
+  if (quiz_.kind == KIND_TEXT && quiz_.reveal != Reveal::Nothing) {
+    Warning({TopLine("reveal"), "reveal"},
+            Say("\"{1}\" is never shown in a text quiz: its rows have no place for a reveal text or picture",
+                {RevealName(quiz_.reveal)}));
+  }
   if (count == 0) Error({1, "question"}, Say("the quiz has no question; add [[question]] tables"));
   if (count > MAX_QUESTIONS) {
     Error({quiz_.questions[MAX_QUESTIONS].line, "question " + std::to_string(MAX_QUESTIONS + 1)},
@@ -173,7 +181,10 @@ void Packer::CheckQuestions() {
       reveals_ += Text(q.revealText, TEXT_ROOM, at("reveal_text")) + TEXT_END;
       // The player reads a second text per question in this mode and keeps none of it.
       if (quiz_.reveal == Reveal::TextAndPicture) reveals_ += TEXT_END;
-    } else if (!q.revealText.empty()) {
+    }
+    if (!q.revealText.empty() && !cells) {
+      Warning(at("reveal_text"), Say("is never shown in a text quiz: its rows have no place for a reveal text"));
+    } else if (!q.revealText.empty() && !revealsText) {
       Warning(at("reveal_text"),
               Say("is left out: with reveal = \"{1}\" the player shows no reveal text", {RevealName(quiz_.reveal)}));
     }
@@ -197,6 +208,26 @@ void Packer::CheckQuestions() {
   }
 }
 
+// A question asked twice: the same prompt, answers, picture and clip, blanks
+// around them aside.
+void Packer::CheckDuplicates() {
+  auto trimmed = [](const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  std::map<std::vector<std::string>, std::size_t> seen;
+  for (std::size_t i = 0; i < quiz_.questions.size(); ++i) {
+    const QuestionDescription& q = quiz_.questions[i];
+    std::vector<std::string> key = {trimmed(q.prompt), trimmed(q.answer), trimmed(q.answer2), q.picture, q.clip};
+    const auto [found, added] = seen.emplace(std::move(key), i);
+    if (added) continue;
+    const QuestionDescription& first = quiz_.questions[found->second];
+    Warning({q.line, "question " + std::to_string(i + 1)},
+            Say("repeats question {1} (line {2}): the same prompt, answers, picture and clip",
+                {std::to_string(found->second + 1), std::to_string(first.line)}));
+  }
+}
+
 void Packer::CheckCodes() {
   const std::size_t count = quiz_.questions.size();
   for (std::size_t i = 0; i < quiz_.codes.size(); ++i) {
@@ -211,22 +242,54 @@ void Packer::CheckCodes() {
   }
 }
 
-bool IsPrefix(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+// Why the player's link label would not open `link` (code page 1252), or "".
+std::string WhyNotOpened(const std::string& link) {
+  const LinkCheck check = CheckLink(link);
+  const std::string at = std::to_string(check.at + 1);
+  switch (check.problem) {
+    case LinkProblem::None:
+      return "";
+    case LinkProblem::UnknownStart:
+      return Say("the player opens only links that start with http://, https://, www. or mailto:");
+    case LinkProblem::NoHost:
+      return Say("no address follows its start");
+    case LinkProblem::BlankOrControl:
+      return Say("it holds a blank at character {1}; write a blank in an address as %20", {at});
+    case LinkProblem::BadHost:
+      return Say("character {1} does not belong in a host name (letters, digits, \"-\" and dots, then \"/\", \"?\" or "
+                 "\"#\")",
+                 {at});
+    case LinkProblem::BadCharacter:
+      return Say("character {1} is not written as an address writes it; write it as %XX", {at});
+    case LinkProblem::BadMailAddress:
+      return Say("the mail address at character {1} is not written NAME@HOST", {at});
+    case LinkProblem::MailParameter:
+      return Say("a mail link takes only the subject, body, cc and bcc parameters (character {1}); some mail programs "
+                 "attach the file another parameter names",
+                 {at});
+  }
+  return "";
+}
 
 void Packer::CheckLink(PackedQuiz& packed) {
   const Where linkAt{TopLine("link"), "link"};
   const Where footerAt{TopLine("footer"), "footer"};
   const std::size_t before = d_.ErrorCount();
   const std::string link = Text(quiz_.link, LINK_TEXT_SIZE - 1, linkAt);
-  const std::string footer = Text(quiz_.footer, FOOTER_TEXT_SIZE - 1, footerAt);
-  if (!quiz_.link.empty() && !IsOpenableLink(quiz_.link)) {
-    Error(linkAt, "\"" + quiz_.link + "\" would not open: the player opens only links that start with http:, https:, "
-                                      "mailto: or www.");
+  if (d_.ErrorCount() == before && !link.empty()) {
+    if (const std::string why = WhyNotOpened(link); !why.empty()) {
+      Error(linkAt, Say("\"{1}\" would not open: {2}", {quiz_.link, why}));
+    }
   }
+  const std::string footer = Text(quiz_.footer, FOOTER_TEXT_SIZE - 1, footerAt);
   if (d_.ErrorCount() != before) return;
   std::string problem;
   packed.linkRecord = CodeLinkRecord(link, footer, &problem);
-  if (packed.linkRecord.empty()) Error(linkAt, problem);
+  if (packed.linkRecord.empty()) {
+    const std::size_t size = CodedLinkRecordSize(link, footer);
+    Error(linkAt, Say("the coded link record needs {1} bytes, {2} more than its {3}; shorten the link or the footer",
+                      {std::to_string(size), std::to_string(size - LINK_RECORD_SIZE), std::to_string(LINK_RECORD_SIZE)}));
+  }
 }
 
 std::shared_ptr<const InputFile> Packer::OpenMedia(const std::string& name, const Where& at) {
@@ -337,6 +400,7 @@ bool Packer::Run(PackedQuiz& packed) {
   const std::size_t before = d_.ErrorCount();
   CheckHeader();
   CheckQuestions();
+  CheckDuplicates();
   CheckCodes();
   CheckLink(packed);
 
@@ -384,10 +448,6 @@ bool Packer::Run(PackedQuiz& packed) {
 
 void ExchangeNibbles(std::span<std::uint8_t> bytes) {
   for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>((b << 4) | (b >> 4));
-}
-
-bool IsOpenableLink(const std::string& link) {
-  return IsPrefix(link, "http:") || IsPrefix(link, "https:") || IsPrefix(link, "mailto:") || IsPrefix(link, "www.");
 }
 
 bool PackQuiz(const QuizDescription& quiz, const std::string& file, const std::filesystem::path& folder,

@@ -43,8 +43,6 @@ struct PackedQuiz {
 
 // Exchanges the high and low halves of every byte (its own inverse).
 void ExchangeNibbles(std::span<std::uint8_t> bytes);
-// Whether the player's link label would open `link`.
-bool IsOpenableLink(const std::string& link);
 
 // Checks `quiz`, read from `file`, whose pictures and clips are named relative
 // to `folder`: each must be a regular file that fits the bundle (a resource of

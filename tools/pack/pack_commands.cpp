@@ -10,7 +10,10 @@
 #include <optional>
 
 #include "answers/matcher.h"
+#include "tools/pack/draft_from_folder.h"
+#include "tools/pack/import_table.h"
 #include "tools/pack/messages.h"
+#include "tools/pack/play_command.h"
 #include "tools/pack/program_file.h"
 #include "tools/pack/quiz_description.h"
 #include "tools/pack/quiz_pack.h"
@@ -31,6 +34,9 @@ const char* const MAIN_HELP =
     "  show PROGRAM                                 print a program file's quiz as a description\n"
     "  extract PROGRAM DIR                          write its description, pictures and clips into DIR\n"
     "  judge EXPECTED TYPED                         print the verdict the player gives TYPED\n"
+    "  new FOLDER [-o QUIZ.toml]                    draft a description from a folder of pictures or clips\n"
+    "  import TABLE.csv [-o QUIZ.toml]              make a description from a spreadsheet's CSV or TSV\n"
+    "  play QUIZ.toml [--player PATH]               build into a temporary folder and play it from there\n"
     "\n"
     "'ploxa-pack COMMAND --help' describes one command. Exit status: 0 done, 1 a problem\n"
     "with the quiz or a file (nothing is written), 2 a wrong command line.\n"
@@ -287,7 +293,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&);
   };
   static const Command COMMANDS[] = {
-      {"build", BUILD_HELP, Build}, {"show", SHOW_HELP, Show}, {"extract", EXTRACT_HELP, Extract}, {"judge", JUDGE_HELP, Judge}};
+      {"build", BUILD_HELP, Build},       {"show", SHOW_HELP, Show},
+      {"extract", EXTRACT_HELP, Extract}, {"judge", JUDGE_HELP, Judge},
+      {"new", NEW_HELP, DraftFromFolder}, {"import", IMPORT_HELP, ImportTable},
+      {"play", PLAY_HELP, PlayQuiz}};
   for (const Command& c : COMMANDS) {
     if (command != c.name) continue;
     if (WantsHelp(rest)) {
@@ -300,6 +309,12 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 }
 
 }  // namespace
+
+int UsageProblem(std::ostream& err, const std::string& problem, const char* help) {
+  return Usage(err, problem, help);
+}
+
+std::filesystem::path DefaultProgramPath(const std::filesystem::path& input) { return DefaultOutput(input); }
 
 int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // Whatever fails, the command ends with a message and the quiz-error status;

@@ -62,5 +62,8 @@ struct QuizDescription {
 // Parses `text` (the contents of `file`) and reports syntax errors, unknown
 // fields and fields of the wrong type into `diagnostics`.
 QuizDescription ReadDescription(const std::string& text, const std::string& file, Diagnostics& diagnostics);
+// `text` as a TOML basic string: between quotes, with quotes, backslashes and
+// control characters escaped.
+std::string QuotedText(const std::string& text);
 // The description in the same format, every field written, ready for ReadDescription.
 std::string WriteDescription(const QuizDescription& quiz);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "quiz/quiz_state.h"
 #include "tools/pack/csv_table.h"
 #include "tools/pack/diagnostics.h"
+#include "tools/pack/messages.h"
 #include "tools/pack/pack_commands.h"
 #include "tools/pack/quiz_description.h"
 #include "tools/pack/quiz_draft.h"
@@ -437,6 +440,63 @@ TEST(SniffSeparator, TheOneThatFindsTheColumns) {
   EXPECT_EQ(SniffSeparator("\"prompt\",answer", known, "t.tsv"), ',');
   EXPECT_EQ(SniffSeparator("answer", known, "t.tsv"), '\t');
   EXPECT_EQ(SniffSeparator("answer", known, "t.csv"), ',');
+}
+
+// --- languages -----------------------------------------------------------------
+
+// The locale of the messages for the life of the record, put back after.
+class FrenchMessages {
+ public:
+  FrenchMessages() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+    }
+    setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  }
+  ~FrenchMessages() {
+    for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+  FrenchMessages(const FrenchMessages&) = delete;
+  FrenchMessages& operator=(const FrenchMessages&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Every problem of the tables above and every help and usage of the three
+// commands: all said in French, and the draft's comments too.
+TEST_F(DraftTest, EveryMessageHasItsFrench) {
+  const FrenchMessages french;
+  for (const NewErrorCase& c : NewErrorCases()) {
+    const fs::path folder = dir_ / c.name;
+    fs::create_directories(folder);
+    for (const auto& [name, contents] : c.files) WriteText(folder / name, contents);
+    Pack({"new", folder.string()});
+  }
+  fs::create_directories(dir_ / "media");
+  for (const ImportErrorCase& c : ImportErrorCases()) {
+    WriteText(dir_ / "t.csv", c.table);
+    std::vector<std::string> args = {"import", (dir_ / "t.csv").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Pack(args);
+  }
+  WriteText(dir_ / "t.csv", "prompt,answer,reveal_text\n\"a\nb\",c,d\n");
+  const Result imported = Pack({"import", (dir_ / "t.csv").string()});
+  EXPECT_NE(imported.err.find("t.csv:2: avertissement: prompt: ses retours \u00E0 la ligne sont devenus des espaces"),
+            std::string::npos)
+      << imported.err;
+  EXPECT_NE(imported.out.find(" : quiz texte, 1 question"), std::string::npos) << imported.out;
+  EXPECT_NE(ReadText(dir_ / "t.toml").find("# Fait par ploxa-pack import d'apr\u00E8s t.csv."), std::string::npos);
+  for (const char* command : {"new", "import", "play"}) {
+    Pack({command, "--help"});
+    Pack({command});
+    Pack({command, "--nonsense"});
+  }
+  Pack({"--help"});
+  Pack({"import", "t.csv", "--encoding", "ebcdic"});
+  Pack({"new", (dir_ / "absent").string()});
+  EXPECT_EQ(MissingTranslations(), std::set<std::string>{});
 }
 
 // --- play --------------------------------------------------------------------

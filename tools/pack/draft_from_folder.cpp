@@ -74,7 +74,7 @@ bool ListFolder(const fs::path& folder, FolderContents& contents, std::string* p
 std::string SomeNames(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size() && i < NAMES_SHOWN; ++i) out += (i > 0 ? ", " : "") + names[i];
-  if (names.size() > NAMES_SHOWN) out += " " + Count(names.size() - NAMES_SHOWN, "and {1} more", "and {1} more");
+  if (names.size() > NAMES_SHOWN) out += " " + Count(names.size() - NAMES_SHOWN, "and {1} other", "and {1} others");
   return out;
 }
 

@@ -4,7 +4,8 @@
 // as a large id stores them (halves of every byte exchanged); an odd one also
 // decodes at the picture's own size and fits in a second step, which must give
 // what DecodeAndFit gave unless the bytes are a JPEG (one far larger than the
-// box is decoded at a reduced scale, which may round a side differently).
+// box is decoded at a reduced scale, which may round a side differently), and
+// whose size the header reader must have given from the bytes alone.
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pictures/picture_header.h"
 #include "pictures/picture_loading.h"
 #include "platform/win_api.h"
 #include "platform/win_internal.h"
@@ -86,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Note(0, fittedSize);
   Delete(fitted);
 
+  const PictureHeaderSize header = ReadPictureHeaderSize(data, size);
+  Check((header.width == 0) == (header.height == 0));
+
   if (size > 0 && data[0] % 2 == 0) {
     std::vector<std::uint8_t> stored(data, data + size);
     ExchangeNibbles(stored.data(), stored.size());
@@ -98,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (own != nullptr) {
       const Size ownSize = SizeOf(own);
       Note(2, ownSize);
+      Check(header.width == ownSize.width && header.height == ownSize.height);
       Check(ownSize.width >= 1 && ownSize.height >= 1 &&
             static_cast<long long>(ownSize.width) * ownSize.height <= kMaxPixels);
       const PictureDimensions box = FittedSize(ownSize.width, ownSize.height, kBox, kBox);

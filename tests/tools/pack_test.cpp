@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "platform/resource_bundle.h"
 #include "tests/pictures/large_pictures.h"
 #include "tests/pictures/many_scans_jpeg.h"
+#include "tests/tools/locale_variables.h"
+#include "tools/pack/messages.h"
 #include "tools/pack/pack_commands.h"
 #include "tools/pack/picture_check.h"
 
@@ -479,30 +482,60 @@ std::vector<BadCase> BadCases() {
   cases.push_back({"syntax_error", "kind = \"text\"\ntitle = \"T\ncodes = []\n", "quiz.toml:2: error: ", ""});
   cases.push_back({"unknown_field", TextQuizWith("colour = \"#FFFFFF\"\n", 1), "quiz.toml:3: error: colour",
                    "unknown field"});
+  // Links the player would not open, each refused with the reason.
+  const std::pair<const char*, const char*> links[] = {
+      {"link_blank_in_host", "http://a b"},
+      {"link_blank_in_path", "https://a.org/x y"},
+      {"link_shell_command", "www.example.com;rm -rf"},
+      {"link_bare_http", "http:"},
+      {"link_bare_www", "www."},
+      {"link_bare_mailto", "mailto:"},
+      {"link_http_without_slashes", "http:evil"},
+      {"link_http_example_without_slashes", "http:example.org"},
+      {"link_mail_attachment", "mailto:a@b.fr?attach=x"},
+      {"link_user_before_host", "http://a.fr@evil.fr"},
+  };
+  for (const auto& [name, link] : links) {
+    cases.push_back({name, TextQuizWith("link = \"" + std::string(link) + "\"\n", 1), "quiz.toml:3: error: link",
+                     "\"" + std::string(link) + "\" would not open: "});
+  }
+  cases.push_back({"link_delete_character", TextQuizWith("link = \"https://x.y/\\u007F\"\n", 1),
+                   "quiz.toml:3: error: link", "holds the control character U+007F at character 13"});
+  cases.push_back({"link_mail_parameter_named", TextQuizWith("link = \"mailto:a@b.org?attach=x\"\n", 1),
+                   "quiz.toml:3: error: link", "only the subject, body, cc and bcc parameters (character 16)"});
+  cases.push_back({"description_in_latin_1", "kind = \"text\"\ntitle = \"Caf\xE9\"\n" + Codes(1) + Questions(1),
+                   "quiz.toml:2: error", "byte 0xE9 at column 13 is not UTF-8"});
+  cases.push_back({"description_in_latin_1_said_how_to_mend", "kind = \"text\"\n# \xE0 revoir\ntitle = \"T\"\n" + Codes(1) +
+                                                                  Questions(1),
+                   "quiz.toml:2: error", "save the description as UTF-8"});
   return cases;
 }
 
-class Validation : public PackTest, public ::testing::WithParamInterface<BadCase> {};
-
-TEST_P(Validation, IsReportedWithItsLineAndNothingIsWritten) {
-  const BadCase& c = GetParam();
+// The damaged and oversized files the validation cases name, made in `dir`.
+void WriteProblemFiles(const fs::path& dir) {
   Bytes cut = GreyPng(5, 4);
   cut.resize(cut.size() - 30);
-  WriteBytes(dir_ / "cut.png", cut);
-  WriteBytes(dir_ / "huge.png", GreyPng(2, 2, 9000, 8000));
-  WriteBytes(dir_ / "huge.bmp", BmpClaiming(10000, 7000));
+  WriteBytes(dir / "cut.png", cut);
+  WriteBytes(dir / "huge.png", GreyPng(2, 2, 9000, 8000));
+  WriteBytes(dir / "huge.bmp", BmpClaiming(10000, 7000));
   Bytes broken = Encoded("JPEG", 24, 16);
   broken.resize(20);
-  WriteBytes(dir_ / "broken.jpg", broken);
-  WriteText(dir_ / "notes.txt", "des notes");
+  WriteBytes(dir / "broken.jpg", broken);
+  WriteText(dir / "notes.txt", "des notes");
   // An icon whose one entry, a PNG, has a text chunk that claims 2 GiB.
   Bytes damaged = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 45, 0, 0, 0, 22, 0, 0, 0};
   const Bytes png = GreyPng(2, 2);
   damaged.insert(damaged.end(), png.begin(), png.begin() + 33);
   for (int b : {0x7F, 0xFF, 0xFF, 0xFF, int{'i'}, int{'T'}, int{'X'}, int{'t'}}) damaged.push_back(static_cast<std::uint8_t>(b));
   damaged.resize(22 + 45, 0);
-  WriteBytes(dir_ / "damaged.ico", damaged);
+  WriteBytes(dir / "damaged.ico", damaged);
+}
 
+class Validation : public PackTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(Validation, IsReportedWithItsLineAndNothingIsWritten) {
+  const BadCase& c = GetParam();
+  WriteProblemFiles(dir_);
   const Result r = Build(c.description, "out");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(c.where + (c.message.empty() ? "" : ": ")), std::string::npos) << r.err;
@@ -542,6 +575,112 @@ TEST_F(PackTest, WarningsDoNotStopTheBuild) {
   EXPECT_NE(r.err.find("quiz.toml:9: warning: question 2, clip: \"odd.bin\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(".XXX"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "out"));
+}
+
+// What builds but misleads: each said with its line, and the program written.
+std::vector<BadCase> WarningCases() {
+  std::vector<BadCase> cases;
+  cases.push_back({"reveal_mode_in_text_quiz", TextQuizWith("reveal = \"all texts at the end\"\n", 1),
+                   "quiz.toml:3: warning: reveal", "\"all texts at the end\" is never shown in a text quiz"});
+  cases.push_back({"reveal_text_in_text_quiz", TextQuizWith("", 2, "reveal_text = \"Anecdote\"\n"),
+                   "quiz.toml:8: warning: question 1, reveal_text", "is never shown in a text quiz"});
+  cases.push_back({"reveal_text_in_text_quiz_without_mode", TextQuizWith("", 1, "reveal_text = \"Anecdote\"\n"),
+                   "quiz.toml:8: warning: question 1, reveal_text", "is never shown in a text quiz"});
+  cases.push_back({"repeated_question",
+                   "kind = \"text\"\ntitle = \"T\"\n" + Codes(3) +
+                       "[[question]]\nprompt = \"Capitale ?\"\nanswer = \"Paris\"\n"
+                       "[[question]]\nprompt = \"Fleuve ?\"\nanswer = \"Seine\"\n"
+                       "[[question]]\nprompt = \"Capitale ? \"\nanswer = \" Paris\"\n",
+                   "quiz.toml:10: warning: question 3", "repeats question 1 (line 4)"});
+  cases.push_back({"repeated_picture_question",
+                   "kind = \"pictures\"\ntitle = \"T\"\ncodes = [\"a\", \"b\"]\n"
+                   "[[question]]\nanswer = \"Gris\"\npicture = \"grey.png\"\n"
+                   "[[question]]\nanswer = \"Gris\"\npicture = \"grey.png\"\n",
+                   "quiz.toml:7: warning: question 2", "repeats question 1 (line 4)"});
+  cases.push_back({"reveal_picture_never_shown",
+                   "kind = \"pictures\"\ntitle = \"T\"\nreveal = \"text\"\ncodes = [\"a\"]\n"
+                   "[[question]]\nanswer = \"Gris\"\npicture = \"grey.png\"\nreveal_picture = \"photo.jpg\"\n",
+                   "quiz.toml:8: warning: question 1, reveal_picture", "is never shown with reveal = \"text\""});
+  return cases;
+}
+
+class Warnings : public PackTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(Warnings, AreSaidWithTheirLineAndTheProgramIsWritten) {
+  const BadCase& c = GetParam();
+  const Result r = Build(c.description, "out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(c.where + ": " + c.message), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Misleading, Warnings, ::testing::ValuesIn(WarningCases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PackTest, SoundLinksBuild) {
+  for (const char* link : {"HTTP://EXAMPLE.COM", "https://a.fr/Ch\u00E2teau#h", "www.example.org",
+                           "mailto:a@b.fr?subject=Q"}) {
+    const Result r = Build(TextQuizWith("link = \"" + std::string(link) + "\"\n", 1), "out");
+    EXPECT_EQ(r.status, 0) << link << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << link;
+  }
+}
+
+// The same description said in both languages: French when the locale is French.
+struct LanguageCase {
+  const char* name;
+  const char* lang;
+  std::string description;
+  std::vector<std::string> lines;  // in the standard error, or the standard output for a build
+};
+
+std::vector<LanguageCase> LanguageCases() {
+  const std::string failing = TextQuizWith("link = \"http:evil\"\n", 2, "reveal_text = \"x\"\n");
+  const std::string good = TextQuizWith("", 1);
+  return {
+      {"english", "C", failing,
+       {"quiz.toml:3: error: link: \"http:evil\" would not open: the player opens only links that start with http://, "
+        "https://, www. or mailto:",
+        "quiz.toml:9: warning: question 1, reveal_text: is never shown in a text quiz",
+        "ploxa-pack: 1 error; nothing written"}},
+      {"french", "fr_FR.UTF-8", failing,
+       {"quiz.toml:3: erreur: link: \u00AB http:evil \u00BB ne s'ouvrirait pas : le lecteur n'ouvre que les liens qui "
+        "commencent par http://, https://, www. ou mailto:",
+        "quiz.toml:9: avertissement: question 1, reveal_text: n'est jamais montr\u00E9 dans un quiz texte",
+        "ploxa-pack: 1 erreur ; rien n'a \u00E9t\u00E9 \u00E9crit"}},
+      {"english_one_question", "C", good, {": text quiz, 1 question, "}},
+      {"french_one_question", "fr_FR.UTF-8", good, {" : quiz texte, 1 question, "}},
+  };
+}
+
+class Languages : public PackTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(Languages, MessagesFollowTheLocale) {
+  const LanguageCase& c = GetParam();
+  LocaleVariables locale(unset, unset, c.lang);
+  const Result r = Build(c.description, "out");
+  for (const std::string& line : c.lines) {
+    EXPECT_NE((r.err + r.out).find(line), std::string::npos) << line << "\nin\n" << r.err << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, Languages, ::testing::ValuesIn(LanguageCases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Every error and warning above, every command's help and usage: all said in French.
+TEST_F(PackTest, EveryMessageHasItsFrench) {
+  LocaleVariables locale(unset, unset, "fr_FR.UTF-8");
+  WriteProblemFiles(dir_);
+  for (const BadCase& c : BadCases()) Build(c.description, "out");
+  for (const BadCase& c : WarningCases()) Build(c.description, "out");
+  for (const char* command : {"build", "show", "extract", "judge"}) {
+    Pack({command, "--help"});
+    Pack({command});
+  }
+  Pack({});
+  Pack({"--help"});
+  Pack({"nonsense"});
+  EXPECT_EQ(MissingTranslations(), std::set<std::string>{});
 }
 
 TEST_F(PackTest, ReadingProblemsOfProgramFiles) {

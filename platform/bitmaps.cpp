@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/qt_access.h"
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
@@ -182,6 +183,13 @@ QImage* BitmapImage(HBITMAP bitmap) {
 
 HBITMAP BitmapFromImage(const QImage& image) { return AddImageBitmap(image); }
 
+bool BitmapSizeAllowed(long long width, long long height) { return SizeAllowed(width, height); }
+
+QImage HalftoneScaled(const QImage& image, int width, int height) {
+  if (image.size() == QSize(width, height)) return image;
+  return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 bool IsBitmap(HGDIOBJ object) { return FindBitmap(object) != nullptr; }
 
 BOOL DeleteBitmap(HGDIOBJ object) {
@@ -351,9 +359,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   const QImage& pixels = PixelsOf(*in);
   const QImage part = sourceRect == pixels.rect() ? pixels : pixels.copy(sourceRect);
   // HALFTONE averages every source pixel that falls in a target pixel; the other modes pick one.
-  const Qt::TransformationMode mode =
-      to->stretchMode == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation;
-  const QImage scaled = part.size() == QSize(width, height) ? part : part.scaled(width, height, Qt::IgnoreAspectRatio, mode);
+  const QImage scaled = to->stretchMode == HALFTONE ? HalftoneScaled(part, width, height)
+                        : part.size() == QSize(width, height)
+                            ? part
+                            : part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   if (scaled.isNull()) return FALSE;
 
   if (!out) {

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/qt_host.h"
 #include "platform/win_internal.h"
@@ -29,8 +31,48 @@ bool IsDisabled(HWND hwnd) {
   return false;
 }
 
+// Messages posted from other threads wait here, under their lock, until the
+// window thread moves them into the queue: the registry is the window thread's.
+struct ForeignPost {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct ForeignPosts {
+  std::mutex mutex;
+  std::deque<ForeignPost> posts;
+};
+
+ForeignPosts& Foreign() {
+  static auto* posts = new ForeignPosts;  // lives for the process, like the registry
+  return *posts;
+}
+
+// Whether the caller is another thread than the one that runs the windows.
+bool OnOtherThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() != app->thread();
+}
+
+QueuedMessage MakeQueued(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Window thread: the messages other threads posted join the queue, in the
+// order they were posted.
+void TakeForeignPosts() {
+  std::deque<ForeignPost> posts;
+  {
+    ForeignPosts& foreign = Foreign();
+    const std::lock_guard lock(foreign.mutex);
+    posts.swap(foreign.posts);
+  }
+  for (const ForeignPost& p : posts) Reg().queue.push_back(MakeQueued(p.hwnd, p.msg, p.wParam, p.lParam));
+}
+
 // Takes the next message; input meant for the focus gets its window now.
 bool TakeMessage(MSG* out, bool remove) {
+  TakeForeignPosts();
   Registry& r = Reg();
   while (!r.queue.empty()) {
     QueuedMessage& q = r.queue.front();
@@ -99,6 +141,16 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OnOtherThread()) {
+    // The window is looked up when the window thread takes the message: one gone by then is skipped.
+    {
+      ForeignPosts& foreign = Foreign();
+      const std::lock_guard lock(foreign.mutex);
+      foreign.posts.push_back({hwnd, msg, wParam, lParam});
+    }
+    QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())->wakeUp();
+    return TRUE;
+  }
   if (hwnd && !FindWin(hwnd, "PostMessageA")) return FALSE;
   Reg().queue.push_back(MakeQueued(hwnd, msg, wParam, lParam));
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
@@ -124,6 +176,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
 BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
   if (!msg) return FALSE;
   EnsureApplication();
+  TakeForeignPosts();
   if (Reg().queue.empty()) {
     FlushDeferredDeletes();
     QCoreApplication::processEvents(QEventLoop::AllEvents);

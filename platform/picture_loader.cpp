@@ -4,16 +4,18 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
+#include <atomic>
 #include <climits>
 
 #include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
+#include "platform/picture_image.h"
 #include "platform/win_api.h"
 #include "platform/win_internal.h"
 
 namespace {
 
-int reducedJpegDecodes = 0;
+std::atomic<int> reducedJpegDecodes{0};
 
 // Whether a reduced scale was chosen.
 bool ChooseReducedScale(QImageReader& reader, QSize size, const ShownSize& shownSize) {
@@ -49,33 +51,38 @@ LoadedPicture::~LoadedPicture() {
 
 int ReducedJpegDecodes() { return reducedJpegDecodes; }
 
-LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count, const ShownSize& shownSize) {
-  if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT_MAX)) return {};
+void PreparePictureReaders() {
   ploxa::win::EnsureApplication();
+  // Qt's default limit would refuse pictures well below MAX_PICTURE_PIXELS.
+  if (QImageReader::allocationLimit() != PICTURE_READER_ALLOCATION_MIB) {
+    QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
+  }
+}
+
+bool ReadPictureImage(const std::uint8_t* bytes, std::size_t count, const ShownSize& shownSize, QImage& image,
+                      SIZE& ownSize) {
+  if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT_MAX)) return false;
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
-  // Qt's default limit would refuse pictures well below MAX_PICTURE_PIXELS.
-  QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
   QImageReader reader(&buffer);
   reader.setAutoTransform(false);
   // The formats the platform's loader reads; PNGs go to the program's own decoder.
   const QByteArray format = reader.format();
-  if (format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp" && format != "ico") return {};
-  if (format == "ico" && !IconEntriesFit(bytes, count)) return {};
-  if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return {};
+  if (format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp" && format != "ico") return false;
+  if (format == "ico" && !IconEntriesFit(bytes, count)) return false;
+  if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return false;
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty() ||
       static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MAX_PICTURE_PIXELS) {
-    return {};
+    return false;
   }
   if (format == "gif") {
     const GifScreen screen = GifScreenSize(bytes, count);
-    if (std::uint64_t{screen.width} * screen.height > MAX_PICTURE_PIXELS) return {};
+    if (std::uint64_t{screen.width} * screen.height > MAX_PICTURE_PIXELS) return false;
   }
   const bool reduced = ChooseReducedScale(reader, size, shownSize);
-  QImage image = reader.read();
-  if (image.isNull()) return {};
+  if (!reader.read(&image) || image.isNull()) return false;
   if (image.hasAlphaChannel()) {
     QImage opaque(image.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);
@@ -85,6 +92,14 @@ LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count,
     image = std::move(opaque);
   }
   // A reduced decode stands for the picture at the size its header gives.
-  const SIZE ownSize = reduced ? SIZE{size.width(), size.height()} : SIZE{image.width(), image.height()};
+  ownSize = reduced ? SIZE{size.width(), size.height()} : SIZE{image.width(), image.height()};
+  return true;
+}
+
+LoadedPicture LoadPictureFromBytes(const std::uint8_t* bytes, std::size_t count, const ShownSize& shownSize) {
+  PreparePictureReaders();
+  QImage image;
+  SIZE ownSize{0, 0};
+  if (!ReadPictureImage(bytes, count, shownSize, image, ownSize)) return {};
   return LoadedPicture(ploxa::win::BitmapFromImage(image), ownSize);
 }

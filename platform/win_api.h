@@ -1,7 +1,8 @@
 // The calls of the Win32-style layer, implemented on Qt 6. Each declaration says
 // in one line what it leaves out, so nobody has to guess whether a flag works.
-// Everything runs on the one GUI thread; a null, stale or deleted handle makes a
-// call a harmless no-op with the platform's failure result.
+// Everything runs on the one GUI thread, but PostMessageA may be called from any
+// thread; a null, stale or deleted handle makes a call a harmless no-op with the
+// platform's failure result.
 #pragma once
 
 #include <functional>
@@ -70,7 +71,8 @@ int GetWindowTextLengthA(HWND hwnd);
 
 // A direct call of the window's procedure; no cross-thread sending.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Queues a message (null window: a thread message); HWND_BROADCAST is not supported.
+// Queues a message (null window: a thread message); HWND_BROADCAST is not supported. From another
+// thread than the windows' the window is checked when the message is taken, not when posted.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Ends the loop: GetMessageA returns 0 once the queue holds nothing else.
 void PostQuitMessage(int exitCode);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <functional>
+#include <thread>
 
 #include "tests/platform/platform_test_support.h"
 
@@ -184,6 +185,34 @@ TEST_F(DispatchTest, PostedMessagesComeInOrderThenQuitWithItsCode) {
   EXPECT_EQ(msg.wParam, 7u);
   ASSERT_EQ(LogOf(WM_USER + 2).size(), 1u);
   EXPECT_EQ(LogOf(WM_USER + 2)[0].wParam, 20u);
+}
+
+TEST_F(DispatchTest, MessagesPostedFromOtherThreadsComeOnceEachInTheirOrder) {
+  HWND w = Keep(CreateRecorder());
+  constexpr int kThreads = 4;
+  constexpr WPARAM kEach = 500;
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([w, t] {
+      for (WPARAM i = 0; i < kEach; ++i) PostMessageA(w, WM_APP + static_cast<UINT>(t), i, 0);
+    });
+  }
+  // Meanwhile the window thread waits in GetMessageA: a post from another thread must wake it.
+  std::vector<WPARAM> next(kThreads, 0);
+  MSG msg;
+  for (WPARAM received = 0; received < kThreads * kEach && GetMessageA(&msg, nullptr, 0, 0);) {
+    if (msg.message < WM_APP || msg.message >= WM_APP + kThreads) {
+      DispatchMessageA(&msg);
+      continue;
+    }
+    WPARAM& expected = next[msg.message - WM_APP];
+    EXPECT_EQ(msg.hwnd, w);
+    EXPECT_EQ(msg.wParam, expected) << "from thread " << msg.message - WM_APP;
+    expected = msg.wParam + 1;
+    ++received;
+  }
+  for (std::thread& poster : posters) poster.join();
+  EXPECT_EQ(next, std::vector<WPARAM>(kThreads, kEach));
 }
 
 TEST_F(DispatchTest, CloseDestroysByDefaultParentsFirstThenChildrenLast) {

@@ -1,6 +1,7 @@
 // FindResourceA and friends over the bundle at the end of the program file.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -76,6 +77,7 @@ class ProgramResources {
   static HRSRC HandleOf(std::size_t index) { return reinterpret_cast<HRSRC>(static_cast<std::uintptr_t>(index + 1)); }
 
   static std::string ReadSelfPath() {
+    if (const char* named = StandaloneProgramFile()) return named;
     std::vector<char> buffer(4096);
     for (;;) {
       const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -89,7 +91,8 @@ class ProgramResources {
   void Load() {
     if (loaded_) return;
     loaded_ = true;
-    image_ = MappedFile(override_.empty() ? std::string("/proc/self/exe") : override_);
+    const char* standalone = StandaloneProgramFile();
+    image_ = MappedFile(!override_.empty() ? override_ : standalone != nullptr ? standalone : "/proc/self/exe");
     const std::optional<bundle::Bundle> found = bundle::ReadBundle(image_.Bytes());
     if (!found) return;
     for (const bundle::Entry& e : found->entries) {
@@ -155,6 +158,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::memcpy(buffer, path.data(), n);
   buffer[n] = '\0';
   return static_cast<DWORD>(n);
+}
+
+const char* StandaloneProgramFile() {
+  const char* named = std::getenv(PROGRAM_FILE_VARIABLE);
+  return named != nullptr && named[0] == '/' ? named : nullptr;
 }
 
 void SetProgramFileForResources(const char* path) {

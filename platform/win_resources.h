@@ -23,7 +23,15 @@ BOOL FreeResource(HGLOBAL global);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 // Full path of the program file, cut to the buffer (which is always terminated).
 // Returns the number of bytes copied without the terminator; 0 on failure.
+// The program file is the running executable, or the file an absolute path in
+// PLOXA_PROGRAM_FILE names: a standalone program file's launcher starts the
+// player through a dynamic loader of its own and names the file it started from.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// Not part of the platform: the variable that names the program file.
+inline constexpr const char* PROGRAM_FILE_VARIABLE = "PLOXA_PROGRAM_FILE";
+// Not part of the platform: the standalone program file named by it, or null.
+const char* StandaloneProgramFile();
 
 // Not part of the platform: makes another file the program file whose resources
 // are served (tests and in-process start-up of built program files). An empty

@@ -15,6 +15,7 @@
 #include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/platform_services.h"
+#include "shell/program_name.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
 
   quizState = new QuizState{};
   InitQuizState(quizState, Services());
-  const QuizLoadResult loaded = LoadQuiz(quizState, Services());
+  const QuizLoadResult loaded = LoadQuiz(quizState, Services(), ProgramLinkRecord());
   quizLoaded = loaded == QuizLoadResult::Loaded || loaded == QuizLoadResult::CodesMissing;
 
   StartMediaSupport(quizState);

@@ -54,6 +54,17 @@ class TableReader {
     return false;
   }
 
+  bool Boolean(const char* key, bool& out) {
+    const toml::node* node = Find(key);
+    if (node == nullptr) return false;
+    if (const auto* b = node->as_boolean()) {
+      out = b->get();
+      return true;
+    }
+    d_.Error(file_, LineOf(*node), prefix_ + key, Say("must be true or false"));
+    return false;
+  }
+
   // A list of texts; `lines` receives each item's line.
   bool Strings(const char* key, std::vector<std::string>& out, std::vector<int>* lines = nullptr) {
     const toml::node* node = Find(key);
@@ -108,7 +119,8 @@ class TableReader {
 };
 
 const std::vector<std::string> TOP_FIELDS = {"kind",   "title",  "author", "explanation", "answers_per_question",
-                                             "answer_labels", "reveal", "theme", "link", "footer", "codes", "question"};
+                                             "answer_labels", "reveal", "theme", "link", "footer", "codes", "question",
+                                             "standalone"};
 const std::vector<std::string> QUESTION_FIELDS = {"prompt",      "answer",  "answer2",        "reveal_text",
                                                   "picture",     "reveal_picture", "clip"};
 
@@ -279,6 +291,7 @@ QuizDescription ReadDescription(const std::string& text, const std::string& file
   r.String("theme", quiz.theme);
   r.String("link", quiz.link);
   r.String("footer", quiz.footer);
+  r.Boolean("standalone", quiz.standalone);
   if (!r.Strings("codes", quiz.codes, &quiz.codeLines) && quiz.lines.count("codes") == 0) {
     d.Error(file, 1, "codes", Say("missing; give one code line per number of questions found"));
   }
@@ -311,6 +324,7 @@ std::string WriteDescription(const QuizDescription& quiz) {
   out << "theme = " << Quoted(quiz.theme) << '\n';
   out << "link = " << Quoted(quiz.link) << '\n';
   out << "footer = " << Quoted(quiz.footer) << '\n';
+  if (quiz.standalone) out << "standalone = true\n";
   out << "codes = [\n";
   for (const std::string& code : quiz.codes) out << "  " << Quoted(code) << ",\n";
   out << "]\n";

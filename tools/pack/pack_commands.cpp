@@ -17,6 +17,7 @@
 #include "tools/pack/program_file.h"
 #include "tools/pack/quiz_description.h"
 #include "tools/pack/quiz_pack.h"
+#include "tools/pack/standalone_file.h"
 #include "tools/pack/text_1252.h"
 
 namespace {
@@ -43,7 +44,7 @@ const char* const MAIN_HELP =
     "The quiz description format is described in docs/authoring.md.\n";
 
 const char* const BUILD_HELP =
-    "Usage: ploxa-pack build QUIZ.toml [-o OUTPUT] [--player PATH]\n"
+    "Usage: ploxa-pack build QUIZ.toml [-o OUTPUT] [--player PATH | --standalone]\n"
     "Checks the quiz description QUIZ.toml and the pictures and clips it names (relative\n"
     "to its folder), then writes the program file OUTPUT: a copy of the player with the\n"
     "quiz inside. Every problem is reported with its file, line and field; when there is\n"
@@ -54,6 +55,9 @@ const char* const BUILD_HELP =
     "                  never one of the files it is built from\n"
     "  --player PATH   the player to copy (default: 'ploxa' in the folder of ploxa-pack);\n"
     "                  a program file works too, its own quiz is left out\n"
+    "  --standalone    a program file that needs nothing installed (as 'standalone = true'\n"
+    "                  in the description): 'ploxa-launcher' and the runtime of the quiz's\n"
+    "                  kind, beside ploxa-pack, take the player's place\n"
     "\n"
     "The same inputs always give the same bytes.\n";
 
@@ -124,9 +128,12 @@ std::string InputAt(const fs::path& output, const InputFile& description, const 
 
 int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string input, output, player;
+  bool standaloneAsked = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "--output" || a == "--player") {
+    if (a == "--standalone") {
+      standaloneAsked = true;
+    } else if (a == "-o" || a == "--output" || a == "--player") {
       if (i + 1 >= args.size()) return Usage(err, Say("{1} needs a value", {a}), BUILD_HELP);
       (a == "--player" ? player : output) = args[++i];
     } else if (!a.empty() && a[0] == '-') {
@@ -160,7 +167,14 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     PackQuiz(quiz, input, folder, packed, diagnostics);
   }
   PlayerImage image;
-  const bool playerOk = LoadPlayer(playerPath, image, &problem);
+  StandaloneParts parts;
+  const bool standalone = standaloneAsked || quiz.standalone;
+  if (standalone && !player.empty()) {
+    return Usage(err, Say("--player and a standalone program file do not go together: its runtime carries its player"),
+                 BUILD_HELP);
+  }
+  const bool playerOk = standalone ? LoadStandaloneParts(playerPath.parent_path(), quiz.kind, parts, &problem)
+                                   : LoadPlayer(playerPath, image, &problem);
   diagnostics.Print(err);
   if (!playerOk) err << "ploxa-pack: " << problem << '\n';
   if (diagnostics.HasErrors() || !playerOk) {
@@ -176,7 +190,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return EXIT_QUIZ_ERROR;
   }
   std::uint64_t written = 0;
-  if (!WriteProgramFile(output, image, packed, &written, &problem)) {
+  if (standalone ? !WriteStandaloneFile(output, parts, packed, &written, &problem)
+                 : !WriteProgramFile(output, image, packed, &written, &problem)) {
     err << "ploxa-pack: " << Say("{1}; nothing written", {problem}) << '\n';
     return EXIT_QUIZ_ERROR;
   }
@@ -184,6 +199,11 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
              {output, Say(KindName(quiz.kind)), Count(quiz.questions.size(), "{1} question", "{1} questions"),
               Count(written, "{1} byte", "{1} bytes")})
       << '\n';
+  if (standalone) {
+    out << Say("standalone: {1} of runtime ({2}), compressed", {Count(parts.section.size, "{1} byte", "{1} bytes"),
+                                                                 RuntimeName(quiz.kind)})
+        << '\n';
+  }
   return 0;
 }
 

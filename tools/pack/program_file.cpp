@@ -15,6 +15,7 @@
 #include "quiz/quiz_state.h"
 #include "quiz/clip_type.h"
 #include "tools/pack/picture_check.h"
+#include "tools/pack/standalone_file.h"
 #include "tools/pack/text_1252.h"
 #include "tools/pack/messages.h"
 
@@ -188,12 +189,16 @@ bool WriteProgramFile(const std::filesystem::path& path, const PlayerImage& play
   const std::span<const std::uint8_t> before = player.bytes.first(player.linkOffset);
   const std::span<const std::uint8_t> after = player.bytes.subspan(player.linkOffset + LINK_RECORD_SIZE);
   if (!out->Write(before, error) || !out->Write(quiz.linkRecord, error) || !out->Write(after, error)) return false;
-  for (const PackedResource& r : quiz.resources) {
-    if (r.file ? !CopyFile(*r.file, r.exchanged, *out, error) : !out->Write(r.bytes, error)) return false;
-  }
-  if (!out->Write(BundleDirectory(quiz.resources), error)) return false;
+  if (!WriteQuizBundle(*out, quiz, error)) return false;
   *written = out->Written();
   return out->Commit(error);
+}
+
+bool WriteQuizBundle(OutputFile& out, const PackedQuiz& quiz, std::string* error) {
+  for (const PackedResource& r : quiz.resources) {
+    if (r.file ? !CopyFile(*r.file, r.exchanged, out, error) : !out.Write(r.bytes, error)) return false;
+  }
+  return out.Write(BundleDirectory(quiz.resources), error);
 }
 
 bool WriteExtractedFile(const OutputFolder& folder, const std::string& name, const ExtractedFile& file,
@@ -232,7 +237,7 @@ bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, 
 
   std::size_t linkOffset = 0;
   std::string why;
-  if (!FindLinkRecord(file, resources.start, &linkOffset, &why)) {
+  if (!FindLinkRecord(file, LinkBlockSearchEnd(file, resources.start), &linkOffset, &why)) {
     *error = why;
     return false;
   }
@@ -268,6 +273,7 @@ bool ReadProgram(std::span<const std::uint8_t> file, ProgramContents& contents, 
 
   QuizDescription& quiz = contents.quiz;
   quiz.kind = state->quizKind;
+  quiz.standalone = IsStandaloneFile(file, resources.start);
   quiz.title = Cp1252ToUtf8(state->title);
   quiz.author = Cp1252ToUtf8(state->author);
   quiz.explanation = Cp1252ToUtf8(state->explanation);

@@ -39,6 +39,9 @@ std::vector<std::uint8_t> BundleDirectory(const std::vector<PackedResource>& res
 // the result is executable. `written` receives the program's size.
 bool WriteProgramFile(const std::filesystem::path& path, const PlayerImage& player, const PackedQuiz& quiz,
                       std::uint64_t* written, std::string* error);
+// Writes the quiz's resources and the bundle's directory and trailer to `out`:
+// the end of every program file.
+bool WriteQuizBundle(OutputFile& out, const PackedQuiz& quiz, std::string* error);
 // A picture or clip of a program file, as extract writes it.
 struct ExtractedFile {
   std::span<const std::uint8_t> bytes;  // in the mapped program file

@@ -55,6 +55,7 @@ struct QuizDescription {
   std::vector<std::string> codes;
   std::vector<int> codeLines;
   std::vector<QuestionDescription> questions;
+  bool standalone = false;  // needs nothing installed: the launcher and a runtime come first
   FieldLines lines;
   bool readable = true;  // false after a syntax error: nothing else could be read
 };

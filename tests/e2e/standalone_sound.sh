@@ -1,0 +1,80 @@
+#!/bin/sh
+# End to end: a sound quiz built as a standalone program file runs where the
+# machine's shared libraries, Qt, GStreamer and its plugins and fonts are
+# hidden (see standalone_text.sh): its play button plays a one-second WAV clip
+# to its end on GStreamer's silent sink (the test environment ranks every
+# audio sink out), through the runtime's own plugins, and closing saves the
+# progress file in the folder it was started from.
+# Usage: standalone_sound.sh PACKER PLAYER WORK_FOLDER
+# Fails (exit 1) when not run as root or when a tool is missing.
+set -u
+packer=$1
+player=$2
+work=$3
+title="Sons autonomes e2e"
+
+. "$(dirname "$0")/xvfb_lib.sh"
+. "$(dirname "$0")/standalone_lib.sh"
+require_tools
+require_standalone
+command -v ffmpeg >/dev/null 2>&1 || { echo "FAIL: ffmpeg is missing (package ffmpeg)"; exit 1; }
+prepare_work
+
+mkdir -p "$work/media"
+ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=8000" -t 1 -ac 1 -c:a pcm_u8 \
+  "$work/media/la.wav" || fail "ffmpeg could not make the clip"
+cat >"$work/quiz.toml" <<EOT
+kind = "sound"
+title = "$title"
+codes = ["1"]
+standalone = true
+
+[[question]]
+answer = "La"
+clip = "media/la.wav"
+EOT
+"$packer" build "$work/quiz.toml" -o "$work/run/sons" >"$work/logs/pack.log" 2>&1 ||
+  fail "the standalone program file could not be built"
+cat "$work/logs/pack.log"
+grep -q "^standalone: [0-9]* bytes of runtime (ploxa-runtime-media.zst)" "$work/logs/pack.log" ||
+  fail "build did not print the sound and video runtime's size"
+
+start_x 1280x1024x24
+# GStreamer says when a sink has played a clip to its end and when the
+# player's pipeline hands that end to the player.
+gst_log=$work/logs/gstreamer.log
+export GST_DEBUG="basesink:5,GST_BUS:5" GST_DEBUG_NO_COLOR=1 GST_DEBUG_FILE="$gst_log"
+start_hidden sons standalone
+wait_for_window 600 400
+unset GST_DEBUG GST_DEBUG_NO_COLOR GST_DEBUG_FILE
+check_runs_on_runtime
+ls "$runtime_folder/gstreamer/libgstwavparse.so" >/dev/null 2>&1 || fail "the runtime carries no WAV reader"
+
+# Question 1's play button, in the question panel's content at 46, 5 (20 x 20);
+# the content starts at client 6, 51.
+xdotool mousemove --sync --window "$wid" 62 66 click 1
+xdotool mousemove --sync 1230 974
+i=0
+until grep -q "eos from playerPipeline" "$gst_log" 2>/dev/null; do
+  [ $i -ge 300 ] && fail "the clip did not come to its end: no end of stream reached the player"
+  sleep 0.1
+  i=$((i + 1))
+done
+grep -q "sync times for EOS 0:00:01.000000000" "$gst_log" ||
+  fail "the sink did not reach the clip's end at one second: $(grep 'sync times for EOS' "$gst_log" | head -n 1)"
+grep "Now posting EOS" "$gst_log" | grep -q "audio" || fail "no audio sink played the clip to its end"
+# Everything GStreamer loaded came from the runtime (maps are read again now that it plays).
+check_runs_on_runtime
+echo "$mapped" | grep -q "/gstreamer/libgstwavparse.so" || fail "the runtime's WAV reader was not loaded"
+
+xdotool mousemove --sync --window "$wid" $((5 + 1 + 610 + 80)) $((50 + 1 + 5 + 10)) click 1
+xdotool type --delay 60 "La"
+xdotool key --delay 60 Return
+sleep 0.3
+close_player
+printf 'La\r\n' >"$work/expected.txt"
+cmp -s "$work/expected.txt" "$work/run/sons.txt" ||
+  fail "the progress file holds: $(od -c "$work/run/sons.txt" 2>&1 | head -n 3)"
+
+echo "PASS: standalone sound quiz played its clip to its end on its own runtime ($runtime_folder)"
+exit 0

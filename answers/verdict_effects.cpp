@@ -5,6 +5,7 @@
 #include "answers/matcher.h"
 #include "panels/control_ids.h"
 #include "panels/question_panel.h"
+#include "panels/question_panel_pictures.h"
 #include "pictures/picture_loading.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
@@ -25,6 +26,10 @@ bool LabelSays(HWND panel, int id, const char* word) {
 void ShowRevealPicture(HWND panel, int n) {
   HWND cell = GetDlgItem(panel, PICTURE_CELL_ID + n);
   if (cell == nullptr) return;
+  if (CellPicturesActive()) {
+    QueueRevealPicture(panel, n);
+    return;
+  }
   HBITMAP reveal = LoadPicture(GetModuleHandleA(nullptr), REVEAL_PICTURE_ID + n, "IMG", CELL_WIDTH, CELL_WIDTH);
   if (reveal == nullptr) return;
   auto shown = reinterpret_cast<HGDIOBJ>(SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0));

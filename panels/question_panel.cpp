@@ -9,6 +9,7 @@
 #include "panels/control_ids.h"
 #include "panels/media_clips.h"
 #include "panels/progress_file.h"
+#include "panels/question_panel_pictures.h"
 #include "panels/save_progress.h"
 #include "pictures/picture_loading.h"
 #include "platform/win_api.h"
@@ -35,7 +36,10 @@ struct Builder {
   ProgressReader& progress;
   int y = FIRST_ROW_TOP;
   int row = 0;
+  // Pictures decoded by the workers: the cells are placed from their headers.
+  bool background = false;
   HBITMAP rowPictures[3] = {};
+  PictureDimensions rowSizes[3] = {};
   int rowHeight = 0;
 
   std::string NextLine() {
@@ -82,12 +86,19 @@ struct Builder {
     quiz->contentHeight = y;
   }
 
-  // Loads the row's three pictures; those past the last question too, as a row is three cells.
+  // The sizes of the row's three pictures (those past the last question too, as
+  // a row is three cells), from their headers or, without workers, their bitmaps.
   void LoadRowPictures(int n) {
     rowHeight = 0;
     for (int c = 0; c < 3; ++c) {
-      rowPictures[c] = LoadPicture(GetModuleHandleA(nullptr), QUESTION_PICTURE_ID + n + c, "IMG", CELL_WIDTH, CELL_WIDTH);
-      rowHeight = std::max(rowHeight, PictureSize(rowPictures[c]).height);
+      const int id = QUESTION_PICTURE_ID + n + c;
+      if (background) {
+        rowSizes[c] = HeaderFittedSize(id);
+      } else {
+        rowPictures[c] = LoadPicture(GetModuleHandleA(nullptr), id, "IMG", CELL_WIDTH, CELL_WIDTH);
+        rowSizes[c] = PictureSize(rowPictures[c]);
+      }
+      rowHeight = std::max(rowHeight, rowSizes[c].height);
     }
     if (row < MAX_ROWS) quiz->rowHeights[row] = rowHeight;
     ++row;
@@ -109,11 +120,13 @@ struct Builder {
     HWND cell = nullptr;
     if (quiz->quizKind == KIND_PICTURES) {
       if (c == 0) LoadRowPictures(n);
-      const PictureDimensions size = PictureSize(rowPictures[c]);
+      const PictureDimensions size = rowSizes[c];
       cell = CreateControl(panel, "Static", nullptr, WS_BORDER | SS_BITMAP | SS_CENTERIMAGE,
                            x + (CELL_WIDTH - size.width) / 2, y + (rowHeight - size.height) / 2, size.width,
                            size.height, PICTURE_CELL_ID + n);
       cellHeight = rowHeight + PICTURE_GAP;
+      // Queued before the answer fields, whose restored answers may ask for the reveal picture.
+      if (background) QueueQuestionPicture(n);
     } else {
       const bool video = quiz->quizKind == KIND_VIDEO;
       cell = CreateControl(panel, "Static", nullptr, WS_BORDER, x, y, video ? CELL_WIDTH : 0, video ? 200 : 0,
@@ -164,7 +177,7 @@ struct Builder {
       Finish(field, id);
     }
 
-    if (quiz->quizKind == KIND_PICTURES) {
+    if (quiz->quizKind == KIND_PICTURES && !background) {
       // A cell that already shows its reveal picture keeps it.
       if (SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) {
         SendMessageA(cell, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(rowPictures[c]));
@@ -214,6 +227,8 @@ INT_PTR BuildQuestionPanel(HWND panel) {
   CreateAnswerFont(quiz, AppServices());
 
   Builder builder{panel, quiz, progress};
+  builder.background = quiz->quizKind == KIND_PICTURES && PicturesInBackground();
+  if (builder.background) StartCellPictures(panel);
   for (int n = 1; n <= quiz->questionCount; ++n) {
     if (quiz->quizKind == KIND_TEXT) {
       builder.TextRow(n);
@@ -224,6 +239,7 @@ INT_PTR BuildQuestionPanel(HWND panel) {
       }
     }
   }
+  FinishCellPicturesStart();
   quiz->contentWidth += quiz->answersPerQuestion == 2 ? 80 : 20;
   UpdateScrollRanges(quiz, panel);
   return TRUE;

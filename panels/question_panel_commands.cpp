@@ -5,6 +5,7 @@
 #include "panels/control_ids.h"
 #include "panels/media_clips.h"
 #include "panels/question_panel.h"
+#include "panels/question_panel_pictures.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
 #include "shell/app_state.h"
@@ -286,12 +287,18 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       return BuildQuestionPanel(panel);
     case WM_SIZE:
       KeepView(quiz, panel);
+      PromoteCellsInView(panel);
       return FALSE;
     case WM_VSCROLL:
       VerticalScroll(panel, LOWORD(wParam));
+      PromoteCellsInView(panel);
       return FALSE;
     case WM_HSCROLL:
       HorizontalScroll(panel, LOWORD(wParam));
+      PromoteCellsInView(panel);
+      return FALSE;
+    case WM_CELL_PICTURES_READY:
+      PlaceFinishedPictures(panel);
       return FALSE;
     case WM_MOUSEWHEEL: {
       const WORD delta = HIWORD(wParam);
@@ -311,6 +318,7 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       return FALSE;
     case WM_DESTROY:
       ReleasePanel();
+      StopCellPictures();
       ReleaseCellBitmaps(quiz, panel);
       return FALSE;
     default:

@@ -41,13 +41,33 @@ std::set<std::pair<std::string, std::string>>& ShownMessages() {
   return *shown;
 }
 
+struct PictureMessage {
+  std::string text;
+  UINT icon;
+};
+
 // A damaged program file can fail on every picture and its reveal picture:
-// each distinct message is shown once a run, not once a picture.
+// each distinct message is shown once a run, not once a picture. A message
+// that comes while a box is open (pictures arriving in its modal loop) waits
+// for it to close: never two boxes at once.
 void ShowPictureMessage(const char* text, UINT icon) {
+  static bool boxOpen = false;
+  static auto* waiting = new std::vector<PictureMessage>;
   const char* caption = "Information";
   if (!ShownMessages().emplace(caption, text).second) return;
-  MessageBoxA(nullptr, text, caption, MB_OK | icon);
+  waiting->push_back({text, icon});
+  if (boxOpen) return;
+  boxOpen = true;
+  while (!waiting->empty()) {
+    const PictureMessage next = waiting->front();
+    waiting->erase(waiting->begin());
+    MessageBoxA(nullptr, next.text.c_str(), caption, MB_OK | next.icon);
+  }
+  boxOpen = false;
 }
+
+constexpr const char* kPngDecodeMessage = "Error: couldn't decode PNG resource";
+constexpr const char* kPngBitmapMessage = "Error: couldn't create bitmap";
 
 // The picture at its own size (or reduced for the box, see ShownSize), copied
 // out of the loader's picture object; `ownSize` gets the picture's own size.
@@ -109,6 +129,12 @@ HBITMAP DecodeAndFitToBox(const std::uint8_t* bytes, std::size_t count, int boxW
 
 void SetPictureSource(PictureSource source) { Source() = std::move(source); }
 
+bool HasPictureSource() { return static_cast<bool>(Source()); }
+
+void ShowPngFailure(bool decodeFailed) {
+  ShowPictureMessage(decodeFailed ? kPngDecodeMessage : kPngBitmapMessage, MB_ICONERROR);
+}
+
 void ForgetShownPictureMessages() { ShownMessages().clear(); }
 
 void ExchangeNibbles(std::uint8_t* bytes, std::size_t count) {
@@ -140,13 +166,13 @@ HBITMAP LoadPngResource(HINSTANCE module, int id, int boxWidth, int boxHeight) {
   PngInit(info);
   if (!PngLoadResource(info, module, static_cast<WORD>(id))) return nullptr;
   if (!PngDecode(info)) {
-    ShowPictureMessage("Error: couldn't decode PNG resource", MB_ICONERROR);
+    ShowPictureMessage(kPngDecodeMessage, MB_ICONERROR);
     PngRelease(info);
     return nullptr;
   }
   HBITMAP bitmap = PngCreateBitmap(info, nullptr, PNG_OUTPUT_NATURAL, true);
   if (bitmap == nullptr) {
-    ShowPictureMessage("Error: couldn't create bitmap", MB_ICONERROR);
+    ShowPictureMessage(kPngBitmapMessage, MB_ICONERROR);
     PngRelease(info);
     return nullptr;
   }

@@ -42,5 +42,10 @@ void ExchangeNibbles(std::uint8_t* bytes, std::size_t count);
 // Not part of the player: tests hand out bitmaps of chosen sizes by id.
 using PictureSource = std::function<HBITMAP(int id, int boxWidth, int boxHeight)>;
 void SetPictureSource(PictureSource source);
+bool HasPictureSource();
+
+// The message LoadPicture shows for a PNG it cannot decode (`decodeFailed`)
+// or make a bitmap of, for pictures decoded elsewhere. Window thread only.
+void ShowPngFailure(bool decodeFailed);
 // Each distinct picture message is shown once a run; tests start afresh.
 void ForgetShownPictureMessages();

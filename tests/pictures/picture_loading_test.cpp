@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "platform/resource_bundle.h"
 #include "platform/win_api.h"
 #include "test_data.h"
+#include "tests/support/photo.h"
 
 // The largest single malloc request, seen by interposing malloc in builds
 // without AddressSanitizer (which has its own).
@@ -78,19 +80,7 @@ QImage Filled(int width, int height, QColor colour) {
   return image;
 }
 
-// A photo-like picture: smooth gradients with some detail.
-QImage Photo(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const double fx = static_cast<double>(x) / width, fy = static_cast<double>(y) / height;
-      row[x] = qRgb(static_cast<int>(255 * fx), static_cast<int>(255 * fy),
-                    static_cast<int>(128 + 100 * std::sin(12 * fx) * std::cos(9 * fy)));
-    }
-  }
-  return image;
-}
+using testpictures::Photo;
 
 class ProgramPictures : public ::testing::Test {
  protected:
@@ -323,6 +313,27 @@ TEST_F(ProgramPictures, EachDistinctMessageIsShownOnce) {
     SetBitmapPixelBudget(-1);
   }
   EXPECT_EQ(messages, kPictureMessages);
+}
+
+TEST_F(ProgramPictures, AMessageThatComesWhileABoxIsOpenWaitsForItToClose) {
+  bundle::BundleWriter writer;
+  Use(writer);
+  // Pictures decoded in the background can fail while a box is open.
+  int open = 0, mostOpen = 0;
+  SetMessageBoxHook([&](HWND, std::string_view text, std::string_view caption, UINT) {
+    mostOpen = std::max(mostOpen, ++open);
+    messages.push_back(std::string(caption) + ": " + std::string(text));
+    if (messages.size() == 1) {
+      ShowPngFailure(false);
+      ShowPngFailure(true);  // already shown
+    }
+    --open;
+    return IDOK;
+  });
+  ShowPngFailure(true);
+  ShowPngFailure(false);
+  EXPECT_EQ(mostOpen, 1) << "never two boxes at once";
+  EXPECT_EQ(messages, (std::vector<std::string>{kPictureMessages[0], kPictureMessages[1]}));
 }
 
 // Colours compared pixel by pixel (QImage's own comparison also looks at how each was made).

@@ -36,10 +36,11 @@ end_all() {
 trap end_all EXIT
 
 # Starts the packer's play from the description's folder, as an author would,
-# and finds the player's window, process and folder.
+# and finds the player's window, process and folder. As a background job of
+# this shell the packer starts ignoring SIGINT: the player it starts must not
+# inherit that, or the SIGINT passed on would be lost.
 start_play() {  # log name
-  (cd "$work/essai" && exec env --default-signal=INT,TERM "$packer" play quiz.toml --player "$player") \
-    >"$work/logs/$1.log" 2>&1 &
+  (cd "$work/essai" && exec "$packer" play quiz.toml --player "$player") >"$work/logs/$1.log" 2>&1 &
   packer_pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
   [ -n "$wid" ] || fail "$1: the quiz window did not appear"

@@ -116,21 +116,19 @@ class SignalsHeld {
 };
 
 // Starts `program` with `folder` its current folder, in a process group of
-// its own (a terminal's Ctrl-C reaches it once, through ploxa-pack), with the
-// default action for the signals passed on, whatever ploxa-pack was started with.
+// its own (a terminal's Ctrl-C reaches it once, through ploxa-pack). The
+// signals passed on are caught here, so the player starts with their default
+// actions even when ploxa-pack was started ignoring them.
 pid_t StartPlayer(const fs::path& program, const fs::path& folder, std::string* problem) {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_init(&attributes);
   posix_spawn_file_actions_init(&actions);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
+  sigset_t none;
   sigemptyset(&none);
-  for (int s : PASSED_ON) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::string name = program.filename().string();
   char* argv[] = {name.data(), nullptr};

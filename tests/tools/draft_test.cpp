@@ -123,6 +123,16 @@ TEST(TextFromName, WordsSeparatedAndCapitalised) {
   for (const auto& c : cases) EXPECT_EQ(TextFromName(c.name), c.text) << c.name;
 }
 
+TEST(AnswerFromFileName, AnOrderingNumberIsLeftOut) {
+  const struct {
+    const char* stem;
+    const char* answer;
+  } cases[] = {
+      {"02-rome", "Rome"}, {"10 big_ben", "Big Ben"}, {"1984", "1984"}, {"3d-film", "3d Film"}, {"7-", "7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerFromFileName(c.stem), c.answer) << c.stem;
+}
+
 TEST(NameOrder, LettersRegardlessOfCaseAndNumbersByValue) {
   const struct {
     const char* before;
@@ -157,11 +167,12 @@ std::vector<FolderCase> FolderCases() {
         {"\u00E9lan_vital.PNG", png},
         {"photo10.bmp", bmp},
         {"photo2.jpg", jpeg},
+        {"01-z\u00E8bre.jpg", jpeg},
         {"dit \"non\" \\ oui.png", png},
         {"notes.txt", "not a picture"},
         {".cache.jpg", "hidden"}},
        KIND_PICTURES,
-       {"Dit \"non\" \\ Oui", "Photo2", "Photo10", "Tour Eiffel", "\u00C9lan Vital"}},
+       {"Z\u00E8bre", "Dit \"non\" \\ Oui", "Photo2", "Photo10", "Tour Eiffel", "\u00C9lan Vital"}},
       {"SoundClips", {{"chat.wav", Riff("WAVE")}, {"le_chien.mp3", std::string("ID3\3\0\0\0\0\0\0", 10)}},
        KIND_SOUND, {"Chat", "Le Chien"}},
       {"VideoClips", {{"mire.avi", Riff("AVI ")}, {"b-film.avi", Riff("AVI ")}}, KIND_VIDEO, {"B Film", "Mire"}},

@@ -116,7 +116,7 @@ QuizDraft DraftOf(const fs::path& folder, const std::vector<MediaFile>& media, i
   for (const MediaFile& m : media) {
     QuestionDescription q;
     const std::string stem = fs::path(m.name).stem().string();
-    q.answer = TextFromName(stem);
+    q.answer = AnswerFromFileName(stem);
     q.lines["answer"] = 0;
     (kind == KIND_PICTURES ? q.picture : q.clip) = m.name;
     q.lines[kind == KIND_PICTURES ? "picture" : "clip"] = 0;

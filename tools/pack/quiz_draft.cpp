@@ -180,6 +180,16 @@ std::string TextFromName(std::string_view name) {
   return out;
 }
 
+std::string AnswerFromFileName(std::string_view stem) {
+  std::size_t digits = 0;
+  while (digits < stem.size() && IsDigit(stem[digits])) ++digits;
+  if (digits > 0 && digits < stem.size() && IsSeparator(stem[digits])) {
+    const std::string rest = TextFromName(stem.substr(digits));
+    if (!rest.empty()) return rest;
+  }
+  return TextFromName(stem);
+}
+
 bool NameOrderLess(const std::string& a, const std::string& b) {
   const int natural = NaturalCompare(a, b);
   return natural != 0 ? natural < 0 : a < b;

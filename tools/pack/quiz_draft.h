@@ -25,6 +25,11 @@ const char* MediaExtensions(int quizKind);
 // capital ("tour-eiffel" gives "Tour Eiffel", "élan_vital" "Élan Vital").
 std::string TextFromName(std::string_view name);
 
+// The expected answer drafted from a picture's or clip's name without its
+// extension: as TextFromName, less a leading number followed by a separator,
+// which orders the files ("02-rome" gives "Rome"; "1984" stays "1984").
+std::string AnswerFromFileName(std::string_view stem);
+
 // Whether `a` comes before `b` in the order a folder's files are drafted:
 // letters a to z regardless of case, runs of digits by their value ("2" before
 // "10"), other characters by their UTF-8 bytes; ties by the bytes themselves.

@@ -13,5 +13,12 @@ fi
 for n in "${names[@]}"; do
   bin=$(find "$dir/bench" -type f -name "$n" | head -n1)
   echo "== $n"
+  if [ "$n" = bench_startup ]; then
+    # A driver of its own: it builds its quizzes, runs each case in a child
+    # process, round after round, and prints the medians. The same start-up
+    # under Xvfb, with the real program files: bench/startup_xvfb.sh.
+    QT_QPA_PLATFORM=offscreen "$bin" --work "$dir/startup-quizzes"
+    continue
+  fi
   "$bin" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 done

@@ -67,10 +67,17 @@ grep "Now posting EOS" "$gst_log" | grep -q "audio" || fail "no audio sink playe
 check_runs_on_runtime
 echo "$mapped" | grep -q "/gstreamer/libgstwavparse.so" || fail "the runtime's WAV reader was not loaded"
 
-xdotool mousemove --sync --window "$wid" $((5 + 1 + 610 + 80)) $((50 + 1 + 5 + 10)) click 1
+# The answer field lies right of the play button (client 73 to 311, 57 to 75),
+# its verdict label under it (client 73 to 311, 76 to 94).
+client_origin
+xdotool mousemove --sync --window "$wid" 190 65 click 1
 xdotool type --delay 60 "La"
 xdotool key --delay 60 Return
-sleep 0.3
+xdotool mousemove --sync 1230 974
+sleep 0.5
+import -window root "$work/verdict.png" || fail "import could not take a screenshot"
+verdict=$(convert "$work/verdict.png" -format "%[pixel:p{$((origin_x + 80)),$((origin_y + 85))}]" info:)
+[ "$verdict" = "srgb(0,255,0)" ] || fail "the verdict of \"La\" is $verdict, not BRAVO's green"
 close_player
 printf 'La\r\n' >"$work/expected.txt"
 cmp -s "$work/expected.txt" "$work/run/sons.txt" ||

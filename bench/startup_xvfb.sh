@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The real player started as a user starts it, under Xvfb and the window manager
+# the tests use: the time from starting a program file to its window being
+# mapped, and to its last picture shown, against an empty Qt window of 544 x 375
+# in the same run; medians of interleaved rounds, and each program's peak
+# resident memory. Not part of CI.
+#
+# Usage: bench/startup_xvfb.sh BUILD-DIR [ROUNDS]
+#   BUILD-DIR was configured with -DPLOXA_BENCH=ON and holds bin/ploxa,
+#   bin/ploxa-pack, bin/startup_empty_window and bench/startup/bench_startup,
+#   which builds the quizzes (the same as bench_startup's) into
+#   BUILD-DIR/startup-xvfb/quizzes with that build's packer and player.
+#
+# The window counts as mapped when the window manager maps its frame (a
+# MapNotify on the root window, seen by xev). The last picture is shown when
+# the player, started with PLOXA_TRACE_PICTURES=1, writes its line
+# "ploxa: every picture is in its cell" on standard error. Without that hook
+# the last picture is not measured ("-"); a player that builds its question
+# panel with every picture before showing its window has them all when mapped.
+set -euo pipefail
+
+build=$(cd "${1:?usage: $0 BUILD-DIR [ROUNDS]}" && pwd)
+rounds=${2:-5}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=$build/startup-xvfb
+# shellcheck source=/dev/null
+. "$repo/tests/support/window_manager.sh"
+
+for tool in Xvfb openbox wmctrl xev stdbuf; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (xvfb openbox wmctrl x11-utils coreutils)"; exit 1; }
+done
+for file in bin/ploxa bin/ploxa-pack bin/startup_empty_window bench/startup/bench_startup; do
+  [ -x "$build/$file" ] || { echo "FAIL: $build/$file is missing (configure with -DPLOXA_BENCH=ON and build it)"; exit 1; }
+done
+
+mkdir -p "$work/run" "$work/logs" "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+"$build/bench/startup/bench_startup" --prepare "$work/quizzes"
+
+trace_hook=no
+grep -q PLOXA_TRACE_PICTURES "$build/bin/ploxa" && trace_hook=yes
+
+xvfb_pid=""; wm_pid=""; xev_pid=""; program_pid=""
+cleanup() {
+  for pid in $program_pid $xev_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/logs/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+start_window_manager "$work/logs/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
+
+# Every window mapped on the root, with the time it was seen.
+maps=$work/logs/maps.log
+: >"$maps"
+stdbuf -oL xev -root -event substructure | while IFS= read -r line; do
+  case $line in MapNotify*) echo "$EPOCHREALTIME" >>"$maps" ;; esac
+done &
+xev_pid=$!
+sleep 0.5
+
+ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; }
+
+# Runs one program; adds "label mapped-ms pictures-ms peak-kB" to the results.
+measure() {  # label, command...
+  local label=$1 start mapped="" pictures="" maps_before log peak
+  shift
+  rm -f "$work/run"/*.txt
+  log=$work/logs/$label.log
+  maps_before=$(wc -l <"$maps")
+  start=$EPOCHREALTIME
+  (cd "$work/run" && PLOXA_TRACE_PICTURES=1 exec "$@") 2>"$log" >/dev/null &
+  program_pid=$!
+  local deadline=$((SECONDS + 120))
+  while [ -z "$mapped" ] && [ $SECONDS -lt $deadline ]; do
+    if [ "$(wc -l <"$maps")" -gt "$maps_before" ]; then
+      mapped=$(sed -n "$((maps_before + 1))p" "$maps")
+    else
+      sleep 0.002
+    fi
+  done
+  [ -n "$mapped" ] || { echo "FAIL: $label: no window within 120 s" >&2; exit 1; }
+  if [ "$label" = empty ]; then
+    pictures=$mapped
+  elif [ "$trace_hook" = no ]; then
+    pictures=-
+  else
+    while [ -z "$pictures" ] && [ $SECONDS -lt $deadline ]; do
+      if grep -q "every picture is in its cell" "$log"; then pictures=$EPOCHREALTIME; else sleep 0.002; fi
+    done
+    [ -n "$pictures" ] || { echo "FAIL: $label: no 'every picture' line within 120 s" >&2; exit 1; }
+  fi
+  sleep 0.3
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  kill -TERM "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  local pictures_ms=-
+  [ "$pictures" = - ] || pictures_ms=$(ms_between "$start" "$pictures")
+  echo "$label $(ms_between "$start" "$mapped") $pictures_ms $peak" >>"$results"
+}
+
+results=$work/logs/results.txt
+labels=(empty culture text96 jpeg96 png96)
+declare -A command=(
+  [empty]="$build/bin/startup_empty_window"
+  [culture]="$work/quizzes/culture"
+  [text96]="$work/quizzes/text96"
+  [jpeg96]="$work/quizzes/jpeg96"
+  [png96]="$work/quizzes/png96"
+)
+: >"$results"
+for round in $(seq "$rounds"); do
+  for label in "${labels[@]}"; do
+    measure "$label" "${command[$label]}"
+  done
+  echo "round $round of $rounds done" >&2
+done
+
+median() {
+  sort -n | awk '$1 == "-" { none = 1 } { v[NR] = $1 }
+    END { if (none) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+column_median() { awk -v l="$1" -v c="$2" '$1 == l { print $c }' "$results" | median; }
+empty_mapped=$(column_median empty 2)
+echo "Real player under Xvfb + openbox, medians of $rounds interleaved rounds ($build)"
+echo "picture hook (PLOXA_TRACE_PICTURES): $trace_hook"
+printf '%-10s %10s %10s %12s %8s %10s %9s\n' program "file MB" "mapped ms" "x empty" "last pic" "x empty" "peak MB"
+for label in "${labels[@]}"; do
+  mapped=$(column_median "$label" 2)
+  pictures=$(column_median "$label" 3)
+  peak=$(column_median "$label" 4)
+  size=$(stat -c %s "${command[$label]}")
+  awk -v l="$label" -v s="$size" -v m="$mapped" -v p="$pictures" -v k="$peak" -v e="$empty_mapped" \
+    'BEGIN { if (p == "-") printf "%-10s %10.1f %10.1f %12.2f %8s %10s %9.1f\n", l, s / 1e6, m, m / e, "-", "-", k / 1024
+             else printf "%-10s %10.1f %10.1f %12.2f %8.1f %10.2f %9.1f\n", l, s / 1e6, m, m / e, p, p / e, k / 1024 }'
+done

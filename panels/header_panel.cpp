@@ -8,6 +8,7 @@
 #include "panels/control_ids.h"
 #include "panels/question_panel.h"
 #include "panels/save_progress.h"
+#include "panels/text_room.h"
 #include "platform/win_api.h"
 #include "quiz/link_rule.h"
 #include "quiz/quiz_state.h"
@@ -21,14 +22,12 @@ HFONT linkFont = nullptr;
 constexpr COLORREF PANEL_COLOUR = RGB(128, 128, 255);
 constexpr COLORREF LINK_COLOUR = RGB(50, 50, 255);
 
-// An underlined font three quarters of the label's height, and the hand cursor.
+// The link font (panels/text_room.h) and the hand cursor.
 void SetUpLinkLabel(HWND label) {
-  RECT client{};
-  GetClientRect(label, &client);
   LOGFONTA description{};
-  description.lfHeight = -((client.bottom - client.top) * 3 / 4);
-  description.lfWeight = FW_NORMAL;
-  description.lfUnderline = 1;
+  description.lfHeight = LINK_FONT.height;
+  description.lfWeight = LINK_FONT.weight;
+  description.lfUnderline = LINK_FONT.underline ? 1 : 0;
   linkFont = CreateFontIndirectA(&description);
   SetFont(label, linkFont, FALSE);
   SetClassLongA(label, GCL_HCURSOR,
@@ -37,7 +36,8 @@ void SetUpLinkLabel(HWND label) {
 
 void CreateControls(HWND panel, const QuizState& quiz) {
   const HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
-  HWND link = CreateControl(panel, "Static", quiz.linkText, SS_NOTIFY, 736, 5, 115, 18, LINK_LABEL_ID);
+  HWND link = CreateControl(panel, "Static", quiz.linkText, SS_NOTIFY, 736, 5, LINK_LABEL_WIDTH, LINK_LABEL_HEIGHT,
+                            LINK_LABEL_ID);
   SetUpLinkLabel(link);
   SetFont(CreateControl(panel, "Static", "Par :", 0, 736, 25, 27, 18, BY_LABEL_ID), stock, TRUE);
   SetFont(CreateControl(panel, "Static", quiz.author, 0, 763, 25, 85, 18, AUTHOR_LABEL_ID), stock, TRUE);
@@ -51,7 +51,7 @@ void CreateControls(HWND panel, const QuizState& quiz) {
   char counter[32];
   wsprintfA(counter, " 0 / %d", quiz.questionCount);
   SetFont(CreateControl(panel, "Static", counter, SS_CENTER, 10, 1, 80, 20, COUNTER_LABEL_ID), quiz.counterFont, FALSE);
-  SetFont(CreateControl(panel, "edit", "", ES_READONLY, 44, 29, 53, 16, CODE_FIELD_ID), stock, TRUE);
+  SetFont(CreateControl(panel, "edit", "", ES_READONLY, 44, 29, CODE_FIELD_WIDTH, 16, CODE_FIELD_ID), stock, TRUE);
   CreateControl(panel, "Static", "", WS_BORDER, 0, 26, 100, 1, LOWER_LEFT_RULE_ID);
   CreateControl(panel, "Static", "", WS_BORDER, 100, 0, 1, 50, LEFT_RULE_ID);
   CreateControl(panel, "Static", "", WS_BORDER, 730, 0, 1, 50, RIGHT_RULE_ID);
@@ -68,12 +68,12 @@ void LayOut(HWND panel, const QuizState& quiz) {
   RECT client{};
   GetClientRect(panel, &client);
   const int w = client.right - client.left;
-  Place(panel, TITLE_LABEL_ID, 110, 3, w - 350, 18, false);
-  Place(panel, LINK_LABEL_ID, w - 134, 0, 115, 18, false);
+  Place(panel, TITLE_LABEL_ID, 110, 3, w - TITLE_LABEL_MARGIN, 18, false);
+  Place(panel, LINK_LABEL_ID, w - 134, 0, LINK_LABEL_WIDTH, LINK_LABEL_HEIGHT, false);
   Place(panel, BY_LABEL_ID, w - 134, 25, 26, 18, false);
   Place(panel, AUTHOR_LABEL_ID, w - 107, 25, 105, 18, true);
   Place(panel, SAVE_BUTTON_ID, w - 204, 25, 55, 18, true);
-  Place(panel, EXPLANATION_LABEL_ID, 110, 19, w - 324, 28, true);
+  Place(panel, EXPLANATION_LABEL_ID, 110, 19, w - EXPLANATION_LABEL_MARGIN, 28, true);
   Place(panel, RIGHT_RULE_ID, w - 145, 0, 1, 50, true);
   if (quiz.quizKind == KIND_PICTURES && quiz.answersPerQuestion == 1) {
     Place(panel, HIDE_BOX_ID, w - 234, 0, 85, 18, true);

@@ -383,6 +383,16 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   return TRUE;
 }
 
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
+  DeviceContext* d = FindDc(dc);
+  if (!d || !text || length < 0 || !size) return FALSE;
+  // Measured as the controls lay their texts out.
+  const QFontMetrics fm(FontOf(d->font));
+  size->cx = fm.horizontalAdvance(FromCp1252(std::string_view(text, static_cast<std::size_t>(length))));
+  size->cy = fm.height();
+  return TRUE;
+}
+
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   Window* w = FindWin(hwnd, "BeginPaint");
   if (!w) return nullptr;

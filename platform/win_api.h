@@ -192,6 +192,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // Draws text at a point with the DC's font, colours and background mode.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+// The width and height `length` bytes of text take in the DC's font, as the
+// controls lay text out (no kerning with what comes before or after).
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 // The DC of a WM_PAINT; painting outside WM_PAINT is not supported.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 // Nothing to release: the paint DC ends with the WM_PAINT.

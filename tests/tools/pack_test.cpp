@@ -601,6 +601,36 @@ std::vector<BadCase> WarningCases() {
                    "kind = \"pictures\"\ntitle = \"T\"\nreveal = \"text\"\ncodes = [\"a\"]\n"
                    "[[question]]\nanswer = \"Gris\"\npicture = \"grey.png\"\nreveal_picture = \"photo.jpg\"\n",
                    "quiz.toml:8: warning: question 1, reveal_picture", "is never shown with reveal = \"text\""});
+  // Texts wider than the control that shows them, in the player's own font.
+  const std::string cut = ": the end is cut";
+  cases.push_back({"code_line_wider_than_the_code_field",
+                   "kind = \"text\"\ntitle = \"T\"\ncodes = [\"SAVOIR\", \"\u00C9COLE FRAN\u00C7AISE \u00AB BRAVO \u00BB\"]\n" +
+                       Questions(2),
+                   "quiz.toml:3: warning: codes[2]", "pixels wide in the player's font, and the code field is 53" + cut});
+  cases.push_back({"title_wider_than_its_label",
+                   "kind = \"text\"\ntitle = \"Culture g\u00E9n\u00E9rale pour tous les \u00E9l\u00E8ves\"\n" + Codes(1) + Questions(1),
+                   "quiz.toml:2: warning: title", "and the title label is 175" + cut});
+  cases.push_back({"explanation_over_two_lines",
+                   TextQuizWith("explanation = \"" + std::string(30, 'm') + " " + std::string(30, 'm') + "\"\n", 1),
+                   "quiz.toml:3: warning: explanation", "and the explanation label's two lines is 402" + cut});
+  cases.push_back({"link_wider_than_its_label", TextQuizWith("link = \"www.ploxa.example\"\n", 1),
+                   "quiz.toml:3: warning: link", "and the link label is 115" + cut});
+  cases.push_back({"footer_wider_than_its_label", TextQuizWith("footer = \"Ploxa \u2014 culture g\u00E9n\u00E9rale, \u00E9dition 2026\"\n", 1),
+                   "quiz.toml:3: warning: footer", "and the footer label is 150" + cut});
+  cases.push_back({"prompt_wider_than_its_label",
+                   "kind = \"text\"\ntitle = \"T\"\ncodes = [\"c\"]\n[[question]]\nprompt = \"" + std::string(60, 'M') +
+                       "\"\nanswer = \"a\"\n",
+                   "quiz.toml:5: warning: question 1, prompt", "and its prompt label is 550" + cut});
+  cases.push_back({"text_answer_wider_than_its_field",
+                   "kind = \"text\"\ntitle = \"T\"\ncodes = [\"c\"]\n[[question]]\nanswer = \"Anticonstitutionnellement et encore\"\n",
+                   "quiz.toml:5: warning: question 1, answer", "and its answer field is 170" + cut});
+  cases.push_back({"sound_answer_wider_than_its_field",
+                   "kind = \"sound\"\ntitle = \"T\"\ncodes = [\"c\"]\n[[question]]\nanswer = \"Anticonstitutionnellement, et encore plus\"\nclip = \"chat.wav\"\n",
+                   "quiz.toml:5: warning: question 1, answer", "and its answer field is 240" + cut});
+  cases.push_back({"second_picture_answer_wider_than_its_field",
+                   "kind = \"pictures\"\ntitle = \"T\"\nanswers_per_question = 2\ncodes = [\"c\"]\n[[question]]\nanswer = \"Monet\"\n"
+                   "answer2 = \"Impression, soleil levant, Le Havre 1872\"\npicture = \"grey.png\"\n",
+                   "quiz.toml:7: warning: question 1, answer2", "and its answer field is 201" + cut});
   return cases;
 }
 
@@ -610,7 +640,8 @@ TEST_P(Warnings, AreSaidWithTheirLineAndTheProgramIsWritten) {
   const BadCase& c = GetParam();
   const Result r = Build(c.description, "out");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(c.where + ": " + c.message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.where + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "out"));
 }
 
@@ -622,7 +653,7 @@ TEST_F(PackTest, SoundLinksBuild) {
                            "mailto:a@b.fr?subject=Q"}) {
     const Result r = Build(TextQuizWith("link = \"" + std::string(link) + "\"\n", 1), "out");
     EXPECT_EQ(r.status, 0) << link << "\n" << r.err;
-    EXPECT_EQ(r.err, "") << link;
+    EXPECT_EQ(r.err.find("error"), std::string::npos) << link << "\n" << r.err;
   }
 }
 

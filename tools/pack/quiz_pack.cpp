@@ -10,10 +10,12 @@
 #include "quiz/quiz_loader.h"
 #include "quiz/quiz_state.h"
 #include "quiz/clip_type.h"
+#include "panels/text_room.h"
 #include "tools/link_record_writer.h"
 #include "tools/lzw_encoder.h"
 #include "tools/pack/messages.h"
 #include "tools/pack/picture_check.h"
+#include "tools/pack/text_widths.h"
 #include "tools/pack/text_1252.h"
 
 namespace {
@@ -50,6 +52,10 @@ class Packer {
   void CheckHeader();
   void CheckQuestions();
   void CheckDuplicates();
+  void Shown(const std::string& cp1252, const Where& at, ShownFont font, int room, const char* control) {
+    if (!cp1252.empty()) shown_.push_back({cp1252, at, font, room, control});
+  }
+  void CheckWidths();
   void CheckCodes();
   void CheckLink(PackedQuiz& packed);
   std::shared_ptr<const InputFile> OpenMedia(const std::string& name, const Where& at);
@@ -68,6 +74,15 @@ class Packer {
   std::string entries_;
   std::string reveals_;
   std::string codes_;
+  // The texts as the player shows them, each with its room.
+  struct ShownText {
+    std::string cp1252;
+    Where at;
+    ShownFont font;
+    int room;
+    const char* control;
+  };
+  std::vector<ShownText> shown_;
   // What the bundle takes so far: its trailer, and each resource's bytes and entry.
   std::uint64_t bundleSize_ = bundle::kTrailerSize;
 };
@@ -111,9 +126,16 @@ void Packer::CheckHeader() {
   header_ += static_cast<char>(quiz_.kind + 1);
   header_ += static_cast<char>(count > MAX_QUESTIONS ? 0 : count);
   header_ += static_cast<char>(quiz_.answersPerQuestion);
-  header_ += Text(quiz_.title, TEXT_ROOM, {TopLine("title"), "title"}) + TEXT_END;
+  const std::string title = Text(quiz_.title, TEXT_ROOM, {TopLine("title"), "title"});
+  Shown(title, {TopLine("title"), "title"}, ShownFont::Title, HEADER_PANEL_START_WIDTH - TITLE_LABEL_MARGIN,
+        "the title label");
+  header_ += title + TEXT_END;
   header_ += Text(quiz_.author, TEXT_ROOM, {TopLine("author"), "author"}) + TEXT_END;
-  header_ += Text(quiz_.explanation, TEXT_ROOM, {TopLine("explanation"), "explanation"}) + TEXT_END;
+  const std::string explanation = Text(quiz_.explanation, TEXT_ROOM, {TopLine("explanation"), "explanation"});
+  // Two lines: it may take twice the label's width when it breaks well at blanks.
+  Shown(explanation, {TopLine("explanation"), "explanation"}, ShownFont::Gui,
+        EXPLANATION_LINES * (HEADER_PANEL_START_WIDTH - EXPLANATION_LABEL_MARGIN), "the explanation label's two lines");
+  header_ += explanation + TEXT_END;
   for (int k = 0; k < 2; ++k) {
     header_ += Text(quiz_.answerLabels[k], TEXT_ROOM,
                     {TopLine("answer_labels"), "answer_labels[" + std::to_string(k + 1) + "]"}) +
@@ -142,6 +164,10 @@ void Packer::CheckQuestions() {
   }
   const bool cells = quiz_.kind != KIND_TEXT;
   const std::size_t answerRoom = cells ? CELL_ANSWER_LIMIT : TEXT_ROOM;
+  const int cellField = quiz_.kind == KIND_SOUND ? SOUND_CELL_FIELD_WIDTH : CELL_FIELD_WIDTH;
+  const int fieldWidth = !cells ? TEXT_ANSWER_FIELD_WIDTH
+                         : quiz_.answersPerQuestion == 2 ? cellField - SECOND_ANSWER_VERDICT_ROOM
+                                                         : cellField;
   const bool revealsText = quiz_.reveal == Reveal::Text || quiz_.reveal == Reveal::TextAndPicture ||
                            quiz_.reveal == Reveal::AllTextsAtEnd;
   const bool revealsPicture = quiz_.reveal == Reveal::Picture || quiz_.reveal == Reveal::TextAndPicture;
@@ -152,6 +178,7 @@ void Packer::CheckQuestions() {
     auto at = [&](const char* key) { return Where{LineIn(q, key), name + ", " + key}; };
     auto checkAnswer = [&](const std::string& text, const char* key) {
       std::string bytes = Text(text, TEXT_ROOM, at(key));
+      Shown(bytes, at(key), ShownFont::Answer, fieldWidth, "its answer field");
       if (cells && bytes.size() > CELL_ANSWER_LIMIT && bytes.size() <= TEXT_ROOM) {
         Error(at(key), Say("is {1} characters; an answer field of the {2} kind takes {3} ({4} too many)",
                            {std::to_string(bytes.size()), Say(KindName(quiz_.kind)), std::to_string(answerRoom),
@@ -175,7 +202,9 @@ void Packer::CheckQuestions() {
       Error(at("answer2"), Say(quiz_.kind == KIND_TEXT ? "a text quiz has one answer per question"
                                                        : "answers_per_question is 1; set it to 2 for a second answer"));
     }
-    entries_ += Text(q.prompt, TEXT_ROOM, at("prompt")) + TEXT_END;
+    const std::string prompt = Text(q.prompt, TEXT_ROOM, at("prompt"));
+    if (!cells) Shown(prompt, at("prompt"), ShownFont::Answer, PROMPT_LABEL_WIDTH, "its prompt label");
+    entries_ += prompt + TEXT_END;
 
     if (revealsText) {
       reveals_ += Text(q.revealText, TEXT_ROOM, at("reveal_text")) + TEXT_END;
@@ -228,12 +257,25 @@ void Packer::CheckDuplicates() {
   }
 }
 
+// Every text wider than the control that shows it: the player cuts its end.
+void Packer::CheckWidths() {
+  for (const ShownText& text : shown_) {
+    const int width = ShownWidth(text.cp1252, text.font);
+    if (width <= text.room) continue;
+    Warning(text.at, Say("is {1} pixels wide in the player's font, and {2} is {3}: the end is cut",
+                         {std::to_string(width), Say(text.control), std::to_string(text.room)}));
+  }
+}
+
 void Packer::CheckCodes() {
   const std::size_t count = quiz_.questions.size();
   for (std::size_t i = 0; i < quiz_.codes.size(); ++i) {
     const int line = i < quiz_.codeLines.size() ? quiz_.codeLines[i] : TopLine("codes");
     // A code line ends at CR LF, so "|" may stand in it.
-    codes_ += Text(quiz_.codes[i], TEXT_ROOM, {line, "codes[" + std::to_string(i + 1) + "]"}, true) + "\r\n";
+    const Where at{line, "codes[" + std::to_string(i + 1) + "]"};
+    const std::string code = Text(quiz_.codes[i], TEXT_ROOM, at, true);
+    Shown(code, at, ShownFont::Gui, CODE_FIELD_WIDTH, "the code field");
+    codes_ += code + "\r\n";
   }
   if (quiz_.codes.size() != count && quiz_.lines.count("codes") != 0) {
     Error({TopLine("codes"), "codes"},
@@ -282,6 +324,8 @@ void Packer::CheckLink(PackedQuiz& packed) {
     }
   }
   const std::string footer = Text(quiz_.footer, FOOTER_TEXT_SIZE - 1, footerAt);
+  Shown(link, linkAt, ShownFont::Link, LINK_LABEL_WIDTH, "the link label");
+  Shown(footer, footerAt, ShownFont::Gui, FOOTER_LABEL_WIDTH, "the footer label");
   if (d_.ErrorCount() != before) return;
   std::string problem;
   packed.linkRecord = CodeLinkRecord(link, footer, &problem);
@@ -403,6 +447,7 @@ bool Packer::Run(PackedQuiz& packed) {
   CheckDuplicates();
   CheckCodes();
   CheckLink(packed);
+  CheckWidths();
 
   std::string answers = header_ + entries_;
   answers += static_cast<char>(quiz_.reveal);

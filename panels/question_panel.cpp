@@ -111,6 +111,16 @@ struct Builder {
     }
   }
 
+  // The row's picture c into its cell, unless the cell already shows its reveal picture.
+  void PutRowPicture(HWND cell, int c) {
+    if (SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) {
+      SendMessageA(cell, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(rowPictures[c]));
+    } else if (rowPictures[c] != nullptr) {
+      DeleteObject(rowPictures[c]);
+    }
+    rowPictures[c] = nullptr;
+  }
+
   // False when construction must stop (a media player that cannot be made).
   bool CellRow(int n) {
     const int answers = quiz->answersPerQuestion;
@@ -177,14 +187,8 @@ struct Builder {
       Finish(field, id);
     }
 
-    if (quiz->quizKind == KIND_PICTURES && !background) {
-      // A cell that already shows its reveal picture keeps it.
-      if (SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) {
-        SendMessageA(cell, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(rowPictures[c]));
-      } else if (rowPictures[c] != nullptr) {
-        DeleteObject(rowPictures[c]);
-      }
-      rowPictures[c] = nullptr;
+    if (quiz->quizKind == KIND_PICTURES) {
+      if (!background) PutRowPicture(cell, c);  // the workers' picture comes later
     } else {
       const DWORD buttonStyle = WS_TABSTOP | BS_DEFPUSHBUTTON | BS_ICON;
       HWND play = CreateControl(panel, "Button", "", buttonStyle, x, t, 20, 20, PLAY_BUTTON_ID + n);

@@ -148,7 +148,9 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const std::lock_guard lock(foreign.mutex);
       foreign.posts.push_back({hwnd, msg, wParam, lParam});
     }
-    QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())->wakeUp();
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+      dispatcher->wakeUp();
+    }
     return TRUE;
   }
   if (hwnd && !FindWin(hwnd, "PostMessageA")) return FALSE;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,23 @@ class PictureCells : public Player {
     return inView;
   }
 
+  // The other controls of each question (number, field, verdict, buttons,
+  // reveal label) by id: where each stands, what it says, whether it shows.
+  std::map<int, std::string> Controls(int questions) const {
+    std::map<int, std::string> controls;
+    for (int n = 1; n <= questions; ++n) {
+      for (int id : {NUMBER_LABEL_ID + n, FIRST_ANSWER_FIELD_ID + n, FIRST_VERDICT_LABEL_ID + n, PLAY_BUTTON_ID + n,
+                     STOP_BUTTON_ID + n, REVEAL_LABEL_ID + n}) {
+        HWND control = Q(id);
+        if (control == nullptr) continue;
+        std::ostringstream seen;
+        seen << At(control) << " \"" << Text(control) << "\"" << (IsWindowVisible(control) ? " shown" : " hidden");
+        controls[id] = seen.str();
+      }
+    }
+    return controls;
+  }
+
   std::map<int, CellShot> Shoot(int questions) const {
     std::map<int, CellShot> shots;
     for (int n = 1; n <= questions; ++n) {
@@ -209,6 +227,7 @@ TEST_F(PictureCells, WorkersGiveTheCellsOfPicturesLoadedInline) {
     bool handOverAtOnce;
   };
   std::map<int, CellShot> inline_;
+  std::map<int, std::string> inlineControls;
   int inlineContentHeight = 0;
   for (const Round& round : {Round{"inline", 0, false}, Round{"one worker", 1, true}, Round{"one a core", -1, false}}) {
     SCOPED_TRACE(round.name);
@@ -223,6 +242,7 @@ TEST_F(PictureCells, WorkersGiveTheCellsOfPicturesLoadedInline) {
     ASSERT_EQ(shots.size(), 10u);
     if (round.workers == 0) {
       inline_ = shots;
+      inlineControls = Controls(10);
       inlineContentHeight = Quiz()->contentHeight;
       // The cases above are what they claim: pictures shown, none, reveals.
       EXPECT_EQ(shots.at(1).at.width, 260);
@@ -234,6 +254,7 @@ TEST_F(PictureCells, WorkersGiveTheCellsOfPicturesLoadedInline) {
       EXPECT_EQ(Quiz()->rowHeights[3], 260) << "picture 411 counts for the last row";
     } else {
       EXPECT_EQ(Quiz()->contentHeight, inlineContentHeight);
+      EXPECT_EQ(Controls(10), inlineControls);
       for (const auto& [n, shot] : inline_) {
         EXPECT_EQ(shots.at(n).at, shot.at) << "cell " << n;
         EXPECT_TRUE(SamePixels(shot.pixels, shots.at(n).pixels)) << "cell " << n;

@@ -215,6 +215,8 @@ bool IsUtf8(const std::string& text, const std::string& file, Diagnostics& d) {
 
 std::string QuotedText(const std::string& text) { return Quoted(text); }
 
+std::size_t FirstNonUtf8Byte(const std::string& text) { return FirstNonUtf8(text); }
+
 const char* KindName(int quizKind) { return quizKind >= 0 && quizKind < 4 ? KINDS[quizKind].c_str() : "?"; }
 
 int KindFromName(const std::string& name) {

@@ -1,7 +1,6 @@
 #include "tools/pack/draft_from_folder.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <filesystem>
 #include <map>

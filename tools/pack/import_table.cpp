@@ -1,7 +1,6 @@
 #include "tools/pack/import_table.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "tools/pack/messages.h"
 #include "tools/pack/pack_commands.h"
 #include "tools/pack/quiz_draft.h"
+#include "tools/pack/quiz_description.h"
 #include "tools/pack/quiz_pack.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +128,7 @@ class Importer {
   std::string Cell(const TableRow& row, const char* column) const;
   bool AnyCell(const char* column) const;
   int ClipKind();
-  void AddQuestion(const TableRow& row, int number, QuizDraft& draft);
+  void AddQuestion(const TableRow& row, QuizDraft& draft);
 
   std::string file_;
   const Table& table_;
@@ -199,8 +199,7 @@ int Importer::ClipKind() {
   return kind < 0 ? KIND_SOUND : kind;
 }
 
-void Importer::AddQuestion(const TableRow& row, int number, QuizDraft& draft) {
-  (void)number;
+void Importer::AddQuestion(const TableRow& row, QuizDraft& draft) {
   QuizDescription& quiz = draft.quiz;
   QuestionDescription q;
   q.line = row.line;
@@ -280,43 +279,13 @@ bool Importer::Run(QuizDraft& draft) {
   } else if (revealPictures) {
     quiz.reveal = Reveal::Picture;
   }
-  for (std::size_t i = 1; i < table_.rows.size(); ++i) AddQuestion(table_.rows[i], static_cast<int>(i), draft);
+  for (auto row = table_.rows.begin() + 1; row != table_.rows.end(); ++row) AddQuestion(*row, draft);
   return true;
 }
 
 int ImportUsage(std::ostream& err, const std::string& problem) { return UsageProblem(err, problem, IMPORT_HELP); }
 
 }  // namespace
-
-std::size_t FirstNonUtf8Byte(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    char32_t ch = 0, min = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, ch = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, ch = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, ch = lead & 0x07, min = 0x10000;
-    } else {
-      return i;
-    }
-    if (i + extra >= text.size()) return i;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return i;
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return i;
-    i += extra + 1;
-  }
-  return std::string::npos;
-}
 
 int ImportTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string input, output;

@@ -12,7 +12,3 @@ extern const char* const IMPORT_HELP;
 // there. Every problem is reported with the line its row starts on, and then
 // nothing is written.
 int ImportTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// The first byte of `text` that is not part of well-formed UTF-8 (no overlong
-// forms, surrogates or code points past U+10FFFF), or std::string::npos.
-std::size_t FirstNonUtf8Byte(const std::string& text);

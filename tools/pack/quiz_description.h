@@ -66,5 +66,8 @@ QuizDescription ReadDescription(const std::string& text, const std::string& file
 // `text` as a TOML basic string: between quotes, with quotes, backslashes and
 // control characters escaped.
 std::string QuotedText(const std::string& text);
+// Where `text` first stops being UTF-8 (overlong forms, surrogates and values
+// past U+10FFFF included), or std::string::npos.
+std::size_t FirstNonUtf8Byte(const std::string& text);
 // The description in the same format, every field written, ready for ReadDescription.
 std::string WriteDescription(const QuizDescription& quiz);

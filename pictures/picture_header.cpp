@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pictures/png_decoder.h"
-#include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
 
 namespace {
@@ -90,8 +89,9 @@ PictureHeaderSize JpegFrameSize(const ByteView& view, std::size_t at, std::size_
   return Checked(width, height);
 }
 
+// Only the segments before the frame header are read: the scans that follow
+// are the decoder's to count, so placing 96 cells never reads the pictures' data.
 PictureHeaderSize JpegSize(const ByteView& view) {
-  if (!JpegScansFit(view.At(0), view.Count())) return UNKNOWN;
   std::size_t at = sizeof JPEG_SIGNATURE;
   for (;;) {
     const std::uint32_t marker = NextJpegMarker(view, at);

@@ -6,10 +6,10 @@
 // loader for JPEG, GIF, BMP and ICO, the program's own decoder for PNG), and
 // bytes they would refuse from their header give 0 x 0: another format, a
 // header that is damaged or cut short, a picture over MAX_PICTURE_PIXELS, a
-// JPEG of more than MAX_JPEG_SCANS scans or of a coding process the JPEG reader
-// does not decode (lossless, hierarchical, arithmetic progressive), an icon
-// whose entries reach past its bytes. Damage further on, in the pixel data
-// itself, shows only when the picture is decoded.
+// JPEG of a coding process the JPEG reader does not decode (lossless,
+// hierarchical, arithmetic progressive), an icon whose entries reach past its
+// bytes. What lies past the header (damaged pixel data, a JPEG of more scans
+// than the loader takes) shows only when the picture is decoded.
 #pragma once
 
 #include <cstddef>

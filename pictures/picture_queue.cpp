@@ -1,9 +1,32 @@
 #include "pictures/picture_queue.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "pictures/picture_loading.h"
+
+namespace {
+
+// A job's picture; none when its memory cannot be had, so that a large
+// picture on a machine short of memory leaves its cell empty instead of
+// ending the player with its answers.
+FittedPixels Decode(const PictureJob& job, PictureScratch& scratch) {
+  try {
+    const std::uint8_t* bytes = job.bytes;
+    if (job.exchanged) {
+      scratch.exchanged.assign(job.bytes, job.bytes + job.count);
+      ExchangeNibbles(scratch.exchanged.data(), scratch.exchanged.size());
+      bytes = scratch.exchanged.data();
+    }
+    return DecodeAndFitPixels(job.coding, bytes, job.count, job.boxWidth, job.boxHeight, scratch);
+  } catch (const std::bad_alloc&) {
+    scratch = PictureScratch{};
+    return {};
+  }
+}
+
+}  // namespace
 
 PictureQueue::PictureQueue(int workers, std::function<void()> resultsReady)
     : resultsReady_(std::move(resultsReady)) {
@@ -81,14 +104,7 @@ void PictureQueue::Work(std::stop_token stop) {
     ++running_;
     lock.unlock();
 
-    const std::uint8_t* bytes = job.bytes;
-    if (job.exchanged) {
-      scratch.exchanged.assign(job.bytes, job.bytes + job.count);
-      ExchangeNibbles(scratch.exchanged.data(), scratch.exchanged.size());
-      bytes = scratch.exchanged.data();
-    }
-    PictureResult result{job.cell, job.sequence,
-                         DecodeAndFitPixels(job.coding, bytes, job.count, job.boxWidth, job.boxHeight, scratch)};
+    PictureResult result{job.cell, job.sequence, Decode(job, scratch)};
 
     lock.lock();
     --running_;

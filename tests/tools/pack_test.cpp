@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include "platform/resource_bundle.h"
 #include "tests/pictures/large_pictures.h"
 #include "tests/pictures/many_scans_jpeg.h"
+#include "pictures/picture_pixels.h"
+#include "platform/picture_image.h"
 #include "tests/tools/locale_variables.h"
 #include "tools/pack/messages.h"
 #include "tools/pack/pack_commands.h"
@@ -712,6 +715,100 @@ TEST_F(PackTest, EveryMessageHasItsFrench) {
   Pack({"--help"});
   Pack({"nonsense"});
   EXPECT_EQ(MissingTranslations(), std::set<std::string>{});
+}
+
+// --- pictures far larger than shown ---------------------------------------------
+
+// A photograph-like picture: smooth shading and a soft disc, in `format`.
+Bytes Shaded(const char* format, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double dx = x - width / 2.0, dy = y - height / 2.0;
+      const double disc = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy) / (height / 3.0));
+      image.setPixel(x, y, qRgb(40 + 180 * x / width, 200 - 150 * y / height, static_cast<int>(60 + 180 * disc)));
+    }
+  }
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(90);
+  writer.write(image);
+  return Bytes(data.begin(), data.end());
+}
+
+// The picture as the player shows it in its cell: decoded and fitted by its own code.
+QImage Shown(const fs::path& file) {
+  const Bytes bytes = ReadBytes(file);
+  PictureScratch scratch;
+  const PictureCoding coding = file.extension() == ".png" ? PictureCoding::Png : PictureCoding::Loader;
+  return DecodeAndFitPixels(coding, bytes.data(), bytes.size(), 260, 260, scratch).image;
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return largest;
+}
+
+TEST_F(PackTest, PicturesFarLargerThanShownAreSaidAndShrunkToLookTheSame) {
+  PreparePictureReaders();
+  WriteBytes(dir_ / "photo-large.jpg", Shaded("JPEG", 1600, 1200));
+  WriteBytes(dir_ / "reveal-large.jpg", Shaded("JPEG", 1200, 1250));  // stored nibble-exchanged
+  WriteBytes(dir_ / "plan-large.bmp", Shaded("BMP", 1200, 1600));
+  WriteBytes(dir_ / "scan-large.png", Shaded("PNG", 1300, 1100));
+  WriteBytes(dir_ / "small.png", Shaded("PNG", 1000, 800));  // under four times 260 x 208: kept
+  const std::string description =
+      "kind = \"pictures\"\ntitle = \"T\"\nreveal = \"picture\"\ncodes = [\"a\", \"b\", \"c\"]\n"
+      "[[question]]\nanswer = \"Photo\"\npicture = \"photo-large.jpg\"\nreveal_picture = \"reveal-large.jpg\"\n"
+      "[[question]]\nanswer = \"Plan\"\npicture = \"plan-large.bmp\"\nreveal_picture = \"small.png\"\n"
+      "[[question]]\nanswer = \"Scan\"\npicture = \"scan-large.png\"\n";
+  const Result plain = Build(description, "plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::pair<const char*, const char*> said[] = {
+      {"quiz.toml:7: warning: question 1, picture: \"photo-large.jpg\" is 1600 \u00D7 1200 pixels, more than four times the "
+       "260 \u00D7 195 the player shows; --shrink-pictures stores it at 520 \u00D7 390", ""},
+      {"quiz.toml:8: warning: question 1, reveal_picture: \"reveal-large.jpg\" is 1200 \u00D7 1250 pixels", "at 498 \u00D7 520"},
+      {"quiz.toml:11: warning: question 2, picture: \"plan-large.bmp\" is 1200 \u00D7 1600 pixels", "at 390 \u00D7 520"},
+      {"quiz.toml:15: warning: question 3, picture: \"scan-large.png\" is 1300 \u00D7 1100 pixels", "at 520 \u00D7 440"},
+  };
+  for (const auto& [line, end] : said) {
+    EXPECT_NE(plain.err.find(line), std::string::npos) << line << "\nin\n" << plain.err;
+    EXPECT_NE(plain.err.find(end), std::string::npos) << end;
+  }
+  EXPECT_EQ(plain.err.find("small.png"), std::string::npos) << plain.err;
+
+  WriteText(dir_ / "quiz.toml", description);
+  const Result shrunk = Pack({"build", (dir_ / "quiz.toml").string(), "-o", (dir_ / "shrunk").string(), "--player",
+                              player_, "--shrink-pictures"});
+  ASSERT_EQ(shrunk.status, 0) << shrunk.err;
+  EXPECT_EQ(shrunk.err.find("warning"), std::string::npos) << shrunk.err;
+  EXPECT_LT(fs::file_size(dir_ / "shrunk"), fs::file_size(dir_ / "plain"));
+
+  ASSERT_EQ(Pack({"extract", (dir_ / "plain").string(), (dir_ / "plain-out").string()}).status, 0);
+  ASSERT_EQ(Pack({"extract", (dir_ / "shrunk").string(), (dir_ / "shrunk-out").string()}).status, 0);
+  // A JPEG stays a JPEG, the others become PNG; what is not far larger is kept byte for byte.
+  const std::pair<const char*, const char*> pictures[] = {
+      {"q01.jpg", "q01.jpg"}, {"r01.jpg", "r01.jpg"}, {"q02.bmp", "q02.png"}, {"q03.png", "q03.png"}, {"r02.png", "r02.png"}};
+  for (const auto& [before, after] : pictures) {
+    SCOPED_TRACE(after);
+    ASSERT_TRUE(fs::exists(dir_ / "shrunk-out" / after));
+    const QImage original = Shown(dir_ / "plain-out" / before);
+    const QImage smaller = Shown(dir_ / "shrunk-out" / after);
+    ASSERT_FALSE(original.isNull());
+    ASSERT_EQ(smaller.size(), original.size());
+    EXPECT_LE(LargestDifference(original, smaller), 6);
+  }
+  EXPECT_LT(fs::file_size(dir_ / "shrunk-out" / "q01.jpg"), fs::file_size(dir_ / "plain-out" / "q01.jpg"));
+  EXPECT_EQ(ReadBytes(dir_ / "shrunk-out" / "r02.png"), ReadBytes(dir_ / "plain-out" / "r02.png"));
 }
 
 TEST_F(PackTest, ReadingProblemsOfProgramFiles) {

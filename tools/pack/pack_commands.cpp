@@ -44,7 +44,7 @@ const char* const MAIN_HELP =
     "The quiz description format is described in docs/authoring.md.\n";
 
 const char* const BUILD_HELP =
-    "Usage: ploxa-pack build QUIZ.toml [-o OUTPUT] [--player PATH | --standalone]\n"
+    "Usage: ploxa-pack build QUIZ.toml [-o OUTPUT] [--player PATH | --standalone] [--shrink-pictures]\n"
     "Checks the quiz description QUIZ.toml and the pictures and clips it names (relative\n"
     "to its folder), then writes the program file OUTPUT: a copy of the player with the\n"
     "quiz inside. Every problem is reported with its file, line and field; when there is\n"
@@ -58,6 +58,9 @@ const char* const BUILD_HELP =
     "  --standalone    a program file that needs nothing installed (as 'standalone = true'\n"
     "                  in the description): 'ploxa-launcher' and the runtime of the quiz's\n"
     "                  kind, beside ploxa-pack, take the player's place\n"
+    "  --shrink-pictures  store each picture more than four times its shown size on\n"
+    "                  both sides at twice its shown size (a JPEG as a JPEG, any other\n"
+    "                  as a PNG): the player shows it the same, the program is smaller\n"
     "\n"
     "The same inputs always give the same bytes.\n";
 
@@ -129,10 +132,13 @@ std::string InputAt(const fs::path& output, const InputFile& description, const 
 int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string input, output, player;
   bool standaloneAsked = false;
+  PackOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--standalone") {
       standaloneAsked = true;
+    } else if (a == "--shrink-pictures") {
+      options.shrinkPictures = true;
     } else if (a == "-o" || a == "--output" || a == "--player") {
       if (i + 1 >= args.size()) return Usage(err, Say("{1} needs a value", {a}), BUILD_HELP);
       (a == "--player" ? player : output) = args[++i];
@@ -164,7 +170,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   PackedQuiz packed;
   if (quiz.readable) {
     const fs::path folder = fs::path(input).has_parent_path() ? fs::path(input).parent_path() : fs::path(".");
-    PackQuiz(quiz, input, folder, packed, diagnostics);
+    PackQuiz(quiz, input, folder, packed, diagnostics, options);
   }
   PlayerImage image;
   StandaloneParts parts;

@@ -15,6 +15,7 @@
 #include "tools/lzw_encoder.h"
 #include "tools/pack/messages.h"
 #include "tools/pack/picture_check.h"
+#include "tools/pack/picture_shrink.h"
 #include "tools/pack/text_widths.h"
 #include "tools/pack/text_1252.h"
 
@@ -30,8 +31,9 @@ struct Where {
 
 class Packer {
  public:
-  Packer(const QuizDescription& quiz, const std::string& file, const std::filesystem::path& folder, Diagnostics& d)
-      : quiz_(quiz), file_(file), folder_(folder), d_(d) {}
+  Packer(const QuizDescription& quiz, const std::string& file, const std::filesystem::path& folder,
+         const PackOptions& options, Diagnostics& d)
+      : quiz_(quiz), file_(file), folder_(folder), options_(options), d_(d) {}
 
   bool Run(PackedQuiz& packed);
 
@@ -60,6 +62,8 @@ class Packer {
   void CheckLink(PackedQuiz& packed);
   std::shared_ptr<const InputFile> OpenMedia(const std::string& name, const Where& at);
   void AddToBundle(PackedResource resource, const Where& at, PackedQuiz& packed);
+  std::vector<std::uint8_t> ShrinkIfFarLarger(const std::string& name, std::span<const std::uint8_t> bytes,
+                                              const std::string& format, const Where& at);
   void AddPicture(int n, const std::string& name, bool reveal, const Where& at, PackedQuiz& packed);
   void AddClip(int n, const std::string& name, const Where& at, PackedQuiz& packed);
   std::vector<std::uint8_t> Code(const std::string& plain, const char* what, const Where& at);
@@ -67,6 +71,7 @@ class Packer {
   const QuizDescription& quiz_;
   const std::string& file_;
   const std::filesystem::path& folder_;
+  const PackOptions& options_;
   Diagnostics& d_;
 
   // The record's texts, converted as they are checked.
@@ -373,6 +378,7 @@ void Packer::AddPicture(int n, const std::string& name, bool reveal, const Where
   if (!file) return;
   std::string problem;
   std::string format;
+  std::vector<std::uint8_t> shrunk;
   {
     // Checked whole, then let go: the program is written from the file.
     std::vector<std::uint8_t> bytes;
@@ -382,20 +388,51 @@ void Packer::AddPicture(int n, const std::string& name, bool reveal, const Where
     }
     problem = CheckPicture(bytes);
     format = PictureFormat(bytes);
+    if (problem.empty()) shrunk = ShrinkIfFarLarger(name, bytes, format, at);
   }
   if (!problem.empty()) {
     Error(at, Say("\"{1}\": {2}", {name, problem}));
     return;
   }
   const std::uint32_t id = (reveal ? REVEAL_PICTURE_ID_BASE : PICTURE_ID_BASE) + static_cast<std::uint32_t>(n);
+  const bool exchanged = id > EXCHANGED_IDS_ABOVE;
+  if (!shrunk.empty()) {
+    // Kept in memory, stored as the file would be.
+    format = PictureFormat(shrunk);
+    if (format != "PNG" && exchanged) ExchangeNibbles(shrunk);
+    file = nullptr;
+  }
   // PNG goes to the data resources the player's own PNG decoder reads, as it is;
   // the other formats to "IMG", exchanged above id 10000.
+  const bool exchangedAsCopied = exchanged && file != nullptr;
   if (format == "PNG") {
-    AddToBundle({bundle::ResourceType::Numbered(RT_RCDATA_NUMBER), id, {}, std::move(file), false}, at, packed);
-  } else {
-    AddToBundle({bundle::ResourceType::Named(PICTURE_TYPE), id, {}, std::move(file), id > EXCHANGED_IDS_ABOVE}, at,
+    AddToBundle({bundle::ResourceType::Numbered(RT_RCDATA_NUMBER), id, std::move(shrunk), std::move(file), false}, at,
                 packed);
+  } else {
+    AddToBundle({bundle::ResourceType::Named(PICTURE_TYPE), id, std::move(shrunk), std::move(file), exchangedAsCopied},
+                at, packed);
   }
+}
+
+// A picture more than four times its shown size on both sides: the player
+// reads it whole to show a fraction of it. Said, or with --shrink-pictures
+// made twice its shown size; empty when it is kept as it is.
+std::vector<std::uint8_t> Packer::ShrinkIfFarLarger(const std::string& name, std::span<const std::uint8_t> bytes,
+                                                    const std::string& format, const Where& at) {
+  const PictureDimensions own = PictureOwnSize(bytes);
+  if (!IsFarLargerThanShown(own)) return {};
+  const PictureDimensions shown = PictureShownSize(own);
+  const PictureDimensions smaller = ShrunkSize(own);
+  auto size = [](PictureDimensions s) { return std::to_string(s.width) + " \u00D7 " + std::to_string(s.height); };
+  if (!options_.shrinkPictures) {
+    Warning(at, Say("\"{1}\" is {2} pixels, more than four times the {3} the player shows; --shrink-pictures stores it "
+                    "at {4}",
+                    {name, size(own), size(shown), size(smaller)}));
+    return {};
+  }
+  std::vector<std::uint8_t> shrunk = ShrinkPicture(bytes, format, smaller);
+  if (shrunk.empty() || CheckPicture(shrunk) != "" || shrunk.size() >= bytes.size()) return {};
+  return shrunk;
 }
 
 void Packer::AddClip(int n, const std::string& name, const Where& at, PackedQuiz& packed) {
@@ -496,7 +533,7 @@ void ExchangeNibbles(std::span<std::uint8_t> bytes) {
 }
 
 bool PackQuiz(const QuizDescription& quiz, const std::string& file, const std::filesystem::path& folder,
-              PackedQuiz& packed, Diagnostics& diagnostics) {
-  Packer packer(quiz, file, folder, diagnostics);
+              PackedQuiz& packed, Diagnostics& diagnostics, const PackOptions& options) {
+  Packer packer(quiz, file, folder, options, diagnostics);
   return packer.Run(packed);
 }

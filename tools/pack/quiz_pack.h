@@ -44,10 +44,14 @@ struct PackedQuiz {
 // Exchanges the high and low halves of every byte (its own inverse).
 void ExchangeNibbles(std::span<std::uint8_t> bytes);
 
+struct PackOptions {
+  bool shrinkPictures = false;  // store pictures far larger than shown at twice their shown size
+};
+
 // Checks `quiz`, read from `file`, whose pictures and clips are named relative
 // to `folder`: each must be a regular file that fits the bundle (a resource of
 // at most bundle::kMaxResourceSize, a bundle of at most 4 GiB). On success
 // fills `packed`, which keeps the pictures and clips open; errors and warnings
 // go to `diagnostics`.
 bool PackQuiz(const QuizDescription& quiz, const std::string& file, const std::filesystem::path& folder,
-              PackedQuiz& packed, Diagnostics& diagnostics);
+              PackedQuiz& packed, Diagnostics& diagnostics, const PackOptions& options = {});

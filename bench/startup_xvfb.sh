@@ -60,7 +60,7 @@ start_window_manager "$work/logs/openbox.log" || { echo "FAIL: openbox did not s
 # Every window mapped on the root, with the time it was seen.
 maps=$work/logs/maps.log
 : >"$maps"
-stdbuf -oL xev -root -event substructure | while IFS= read -r line; do
+stdbuf -oL xev -root -event substructure 2>>"$work/logs/xev.log" | while IFS= read -r line; do
   case $line in MapNotify*) echo "$EPOCHREALTIME" >>"$maps" ;; esac
 done &
 xev_pid=$!

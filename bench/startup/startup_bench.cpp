@@ -11,6 +11,11 @@
 //   bench_startup [--rounds N] [--work FOLDER]     the driver (5 rounds, ./startup-quizzes)
 //   bench_startup --prepare FOLDER                 only builds the program files
 //   bench_startup --case bare|PROGRAM-FILE         one measurement: "first-frame-ms pictures-ms peak-kB"
+//   bench_startup --decoders PROGRAM-FILE          the decoders' own time for all its pictures, in ms
+//
+// The decoders' own time is each question picture decoded on one thread the
+// way the player decodes it for its cell (a JPEG at its reduced scale, a PNG
+// by the program's decoder into its rows), without fitting or bitmaps.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -23,10 +28,14 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "panels/control_ids.h"
+#include "pictures/picture_loading.h"
+#include "pictures/png_decoder.h"
+#include "platform/picture_loader.h"
 #include "platform/qt_access.h"
 #include "platform/win_api.h"
 #include "platform/win_resources.h"
@@ -165,10 +174,71 @@ int MeasurePlayer(const char* program) {
   std::_Exit(first >= 0 && pictures >= 0 && boxes == 0 ? 0 : 1);
 }
 
+// One picture's bytes by resource, as the player looks for them: "IMG", then
+// a PNG stored as RT_RCDATA.
+bool PictureBytes(int id, const std::uint8_t*& bytes, std::size_t& count, bool& png) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "IMG");
+  png = resource == nullptr;
+  if (png) resource = FindResourceA(module, MAKEINTRESOURCEA(id), RT_RCDATA);
+  if (resource == nullptr) return false;
+  bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, resource)));
+  count = SizeofResource(module, resource);
+  return bytes != nullptr && count > 0;
+}
+
+bool DecodePng(const std::uint8_t* bytes, std::size_t count) {
+  PngInfo info{};
+  PngInit(info);
+  bool decoded = false;
+  if (PngAttachBytes(info, bytes, static_cast<std::uint32_t>(count)) && PngDecode(info)) {
+    DibLayout layout{};
+    std::uint32_t code = 0;
+    if (PngFillBitmapInfo(info, layout, PNG_OUTPUT_NATURAL, code)) {
+      std::vector<std::uint8_t> rows(PngBitmapBytes(layout));
+      decoded = PngRenderRows(info, rows.data(), rows.size(), code) != FALSE;
+    }
+  }
+  PngRelease(info);
+  return decoded;
+}
+
+int MeasureDecoders(const char* program) {
+  MakeApplication();
+  SetProgramFileForResources(program);
+  const ShownSize inCell = [](SIZE size) {
+    const PictureDimensions fitted = FittedSize(size.cx, size.cy, CELL_WIDTH, CELL_WIDTH);
+    return SIZE{fitted.width, fitted.height};
+  };
+  double total = 0;
+  int pictures = 0;
+  for (int n = 1;; ++n) {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t count = 0;
+    bool png = false;
+    if (!PictureBytes(QUESTION_PICTURE_ID + n, bytes, count, png)) break;
+    const double start = MillisecondsSinceStart();
+    const bool decoded = png ? DecodePng(bytes, count) : static_cast<bool>(LoadPictureFromBytes(bytes, count, inCell));
+    total += MillisecondsSinceStart() - start;
+    if (!decoded) return 1;
+    ++pictures;
+  }
+  std::printf("%.2f\n", total);
+  std::fflush(stdout);
+  std::_Exit(pictures > 0 ? 0 : 1);
+}
+
 struct Sample {
   double first = -1, pictures = -1;
   long peakKb = -1;
 };
+
+bool RunDecoders(const std::string& self, const std::string& program, double& ms) {
+  FILE* child = popen(("'" + self + "' --decoders '" + program + "'").c_str(), "r");
+  if (child == nullptr) return false;
+  const int fields = std::fscanf(child, "%lf", &ms);
+  return pclose(child) == 0 && fields == 1;
+}
 
 bool RunCase(const std::string& self, const std::string& argument, Sample& sample) {
   const std::string command = "'" + self + "' --case '" + argument + "'";
@@ -191,7 +261,7 @@ int Drive(const std::string& self, int rounds, const std::string& work) {
   struct Case {
     std::string label, argument;
     std::uintmax_t fileBytes = 0;
-    std::vector<double> first, pictures, peakMb;
+    std::vector<double> first, pictures, peakMb, decoders;
   };
   std::vector<Case> cases(1);
   cases[0].label = "bare QWidget 544 x 375";
@@ -222,6 +292,8 @@ int Drive(const std::string& self, int rounds, const std::string& work) {
       c.first.push_back(sample.first);
       c.pictures.push_back(sample.pictures);
       c.peakMb.push_back(sample.peakKb / 1024.0);
+      double decoders = 0;
+      if (c.argument != "bare" && RunDecoders(self, c.argument, decoders)) c.decoders.push_back(decoders);
     }
     std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
   }
@@ -234,6 +306,17 @@ int Drive(const std::string& self, int rounds, const std::string& work) {
     const double first = Median(c.first), pictures = Median(c.pictures);
     std::printf("%-34s %9.1f %12.1f %10.2f %9.1f %8.2f %10.1f\n", c.label.c_str(), c.fileBytes / 1e6, first,
                 first / bare, pictures, pictures / bare, Median(c.peakMb));
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("\nThe decoders' own time for every picture, one thread, and the goal for every picture in its cell\n"
+              "(that time / %u cores + 20 %%), against the time until the last picture was in, since the start and\n"
+              "since the first frame:\n",
+              cores);
+  for (const Case& c : cases) {
+    if (c.decoders.empty()) continue;
+    const double own = Median(c.decoders);
+    std::printf("%-34s decoders %7.1f ms  goal %7.1f ms  all in %7.1f ms, %7.1f ms after the first frame\n",
+                c.label.c_str(), own, own / cores * 1.2, Median(c.pictures), Median(c.pictures) - Median(c.first));
   }
   std::printf("bare window peak: %.1f MB; runs: %s\n", barePeak, runs.c_str());
   return 0;
@@ -250,6 +333,7 @@ int main(int argc, char** argv) {
       const std::string which = argv[i + 1];
       return which == "bare" ? MeasureBareWindow() : MeasurePlayer(argv[i + 1]);
     }
+    if (arg == "--decoders" && i + 1 < argc) return MeasureDecoders(argv[i + 1]);
     if (arg == "--prepare" && i + 1 < argc) {
       std::vector<startupbench::BenchQuiz> quizzes;
       return startupbench::PrepareQuizzes(argv[i + 1], quizzes) ? 0 : 1;

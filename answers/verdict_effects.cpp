@@ -14,8 +14,6 @@ namespace {
 
 constexpr int VERDICT_TEXT_SIZE = 255;  // a verdict label is read up to 254 characters
 
-int AnswersPerQuestion(const QuizState* state) { return state->answersPerQuestion == 2 ? 2 : 1; }
-
 bool LabelSays(HWND panel, int id, const char* word) {
   char text[VERDICT_TEXT_SIZE];
   GetDlgItemTextA(panel, id, text, sizeof text);
@@ -39,10 +37,10 @@ void ShowRevealPicture(HWND panel, int n) {
 
 // Every answer field of the question holds its expected text as the matcher
 // compares them: blanks around forgiven, a to z in capitals.
-bool QuestionComplete(HWND panel, const QuestionNode* node, int q, int answers) {
+bool QuestionComplete(HWND panel, const QuestionNode* node, int n, int answers) {
   for (int i = 1; i <= answers; ++i) {
     char typed[ANSWER_TEXT_SIZE];
-    GetDlgItemTextA(panel, FIRST_ANSWER_FIELD_ID + q * answers + i, typed, sizeof typed);
+    GetDlgItemTextA(panel, AnswerFieldId(n, i, answers), typed, sizeof typed);
     const NormalisedAnswer expected = NormaliseAnswer(i == 1 ? node->answer1 : node->answer2);
     const NormalisedAnswer given = NormaliseAnswer(typed);
     if (expected.length != given.length || std::memcmp(expected.text, given.text, expected.length) != 0) {
@@ -56,15 +54,14 @@ bool QuestionComplete(HWND panel, const QuestionNode* node, int q, int answers) 
 
 void EvaluateAnswer(QuizState* state, HWND panel, int field) {
   char old[VERDICT_TEXT_SIZE];
-  GetDlgItemTextA(panel, field + VERDICT_OFFSET, old, sizeof old);
+  GetDlgItemTextA(panel, VerdictLabelId(field), old, sizeof old);
 
-  const int answers = AnswersPerQuestion(state);
-  const int q = answers == 1 ? field - (FIRST_ANSWER_FIELD_ID + 1) : (field - 3999) / 2 - 1;
-  if (q < 0 || q >= state->questionCount) return;
-  QuestionNode* node = FindQuestion(state, q);
+  const int answers = AnswersPerQuestion(state->answersPerQuestion);
+  const int n = QuestionOfField(field, answers);
+  if (n < 1 || n > state->questionCount) return;
+  QuestionNode* node = FindQuestion(state, n - 1);
   if (node == nullptr) return;
-  const char* expected = (answers == 1 || field % 2 == 1) ? node->answer1 : node->answer2;
-  const int n = q + 1;
+  const char* expected = AnswerOfField(field, answers) == 1 ? node->answer1 : node->answer2;
 
   char typed[ANSWER_TEXT_SIZE];
   GetDlgItemTextA(panel, field, typed, sizeof typed);
@@ -73,20 +70,23 @@ void EvaluateAnswer(QuizState* state, HWND panel, int field) {
   if (right && NormaliseAnswer(expected).length > 3) node->solved = 1;
   if (lstrcmpA(verdict, old) == 0) return;
 
-  SetDlgItemTextA(panel, field + VERDICT_OFFSET, verdict);
+  SetDlgItemTextA(panel, VerdictLabelId(field), verdict);
+  const RevealMode mode = RevealModeOf(*state);
   if (!right) {
     ShowWindow(GetDlgItem(panel, REVEAL_LABEL_ID + n), SW_HIDE);
     state->allSolved = 0;
-  } else if (QuestionComplete(panel, node, q, answers)) {
+  } else if (QuestionComplete(panel, node, n, answers)) {
     node->solved = 1;
-    if (state->revealMode == 2 || state->revealMode == 3) ShowRevealLabel(state, panel, n);
-    if (state->revealMode == 1 || state->revealMode == 3) ShowRevealPicture(panel, n);
+    if (mode == RevealMode::Text || mode == RevealMode::TextAndPicture) ShowRevealLabel(state, panel, n);
+    if (mode == RevealMode::Picture || mode == RevealMode::TextAndPicture) ShowRevealPicture(panel, n);
   }
 
-  if (state->revealMode == 4 && state->allSolved == 0) {
+  if (mode == RevealMode::TextsWhenAllSolved && state->allSolved == 0) {
     const int labels = state->questionCount * answers;
     int right_labels = 0;
-    for (int i = 1; i <= labels; ++i) right_labels += LabelSays(panel, FIRST_VERDICT_LABEL_ID + i, VERDICT_RIGHT);
+    for (int i = 1; i <= labels; ++i) {
+      right_labels += LabelSays(panel, VerdictLabelId(NthAnswerFieldId(i)), VERDICT_RIGHT);
+    }
     if (right_labels == labels) {
       state->allSolved = 1;
       for (int m = 1; m <= state->questionCount; ++m) ShowRevealLabel(state, panel, m);
@@ -96,12 +96,12 @@ void EvaluateAnswer(QuizState* state, HWND panel, int field) {
 }
 
 void RefreshProgress(QuizState* state, HWND panel) {
-  const int answers = AnswersPerQuestion(state);
+  const int answers = AnswersPerQuestion(state->answersPerQuestion);
   int found = 0;
   for (int n = 1; n <= state->questionCount; ++n) {
     int right = 0;
     for (int k = 1; k <= answers; ++k) {
-      right += LabelSays(panel, FIRST_VERDICT_LABEL_ID + answers * (n - 1) + k, VERDICT_RIGHT);
+      right += LabelSays(panel, VerdictLabelId(AnswerFieldId(n, k, answers)), VERDICT_RIGHT);
     }
     found += right == answers;
   }

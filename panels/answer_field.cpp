@@ -101,13 +101,14 @@ void CopyAnswerToUnsolved(HWND field) {
   const QuizState* quiz = TheQuizState();
   char text[ANSWER_TEXT_SIZE];
   GetWindowTextA(field, text, sizeof text);
-  const int fields = quiz->questionCount * (quiz->answersPerQuestion == 2 ? 2 : 1);
+  const int fields = quiz->questionCount * AnswersPerQuestion(quiz->answersPerQuestion);
   for (int i = 1; i <= fields; ++i) {
+    const int id = NthAnswerFieldId(i);
     char verdict[ANSWER_TEXT_SIZE];
-    GetDlgItemTextA(panel, FIRST_VERDICT_LABEL_ID + i, verdict, sizeof verdict);
+    GetDlgItemTextA(panel, VerdictLabelId(id), verdict, sizeof verdict);
     if (lstrcmpA(verdict, VERDICT_RIGHT) == 0) continue;
-    SetDlgItemTextA(panel, FIRST_ANSWER_FIELD_ID + i, text);
-    SetFocus(GetDlgItem(panel, FIRST_ANSWER_FIELD_ID + i));
+    SetDlgItemTextA(panel, id, text);
+    SetFocus(GetDlgItem(panel, id));
   }
   SetFocus(field);
 }

@@ -5,14 +5,33 @@
 // Question panel.
 inline constexpr int NUMBER_LABEL_ID = 2000;         // + n in the cell layout, 2000 for every text row
 inline constexpr int QUESTION_LABEL_ID = 3000;       // every text row
-inline constexpr int FIRST_ANSWER_FIELD_ID = 4000;   // + n, or + 2 × (n − 1) + k with two answers
-inline constexpr int VERDICT_OFFSET = 1000;          // verdict label = answer field + 1000
-inline constexpr int FIRST_VERDICT_LABEL_ID = 5000;
+inline constexpr int FIRST_ANSWER_FIELD_ID = 4000;   // see AnswerFieldId
+inline constexpr int VERDICT_OFFSET = 1000;          // see VerdictLabelId
+inline constexpr int FIRST_VERDICT_LABEL_ID = FIRST_ANSWER_FIELD_ID + VERDICT_OFFSET;
 inline constexpr int PLAY_BUTTON_ID = 6000;          // + n
 inline constexpr int STOP_BUTTON_ID = 7000;          // + n
 inline constexpr int REVEAL_LABEL_ID = 8000;         // + n
 inline constexpr int PICTURE_CELL_ID = 9900;         // + n, the picture or media cell
 inline constexpr int ANSWER_LABEL_ID = 156;          // both labels of a two-answer row
+
+// A quiz declaring two answers per question has two; any other count means one.
+constexpr int AnswersPerQuestion(int declared) { return declared == 2 ? 2 : 1; }
+
+// The answer fields are numbered in tab order from FIRST_ANSWER_FIELD_ID + 1:
+// question n's answer k (both from 1) of `answers` per question.
+constexpr int AnswerFieldId(int n, int k, int answers) { return FIRST_ANSWER_FIELD_ID + answers * (n - 1) + k; }
+// The i-th answer field of the panel, from 1, in tab order.
+constexpr int NthAnswerFieldId(int i) { return FIRST_ANSWER_FIELD_ID + i; }
+// The question (from 1) of an answer field, or 0 for an id below the first field.
+constexpr int QuestionOfField(int field, int answers) {
+  return field > FIRST_ANSWER_FIELD_ID ? (field - FIRST_ANSWER_FIELD_ID - 1) / answers + 1 : 0;
+}
+// Which answer of its question (from 1) a field holds.
+constexpr int AnswerOfField(int field, int answers) {
+  return field > FIRST_ANSWER_FIELD_ID ? (field - FIRST_ANSWER_FIELD_ID - 1) % answers + 1 : 0;
+}
+// The label beside an answer field that shows its verdict.
+constexpr int VerdictLabelId(int field) { return field + VERDICT_OFFSET; }
 
 // Pictures.
 inline constexpr int QUESTION_PICTURE_ID = 400;      // + n

@@ -28,7 +28,7 @@ constexpr int TEXT_CONTENT_WIDTH = 880;
 constexpr int CELL_CONTENT_WIDTH = 890;
 constexpr int CELL_ANSWER_LIMIT = 128;
 
-int RowTail(const QuizState& quiz) { return quiz.revealMode >= 2 ? 140 : 60; }
+int RowTail(const QuizState& quiz) { return RevealModeOf(quiz) >= RevealMode::Text ? 140 : 60; }
 
 struct Builder {
   HWND panel;
@@ -52,7 +52,7 @@ struct Builder {
   // When construction stops early, the lines of the fields never built are
   // still read, so that a save keeps them.
   void KeepUnreadLines() {
-    const int fields = quiz->questionCount * (quiz->answersPerQuestion == 2 ? 2 : 1);
+    const int fields = quiz->questionCount * AnswersPerQuestion(quiz->answersPerQuestion);
     while (static_cast<int>(PanelValues().restoredLines.size()) < fields) NextLine();
   }
 
@@ -72,14 +72,14 @@ struct Builder {
     HWND label = CreateControl(panel, "Static", node ? node->prompt : "", WS_BORDER | SS_CENTER | SS_CENTERIMAGE, 50,
                                y, 550, 20, QUESTION_LABEL_ID);
     SetFont(label, quiz->answerFont, FALSE);
-    const int id = FIRST_ANSWER_FIELD_ID + n;
+    const int id = AnswerFieldId(n, 1, 1);  // a text quiz has one answer per question
     const std::string text = NextLine();
     HWND field = CreateControl(panel, "Edit", text.c_str(), WS_BORDER | WS_TABSTOP | ES_CENTER | ES_AUTOHSCROLL, 610,
                                y, 170, 20, id);
     SetFont(field, quiz->answerFont, FALSE);
     // What a progress file can keep, so nothing typed is cut at the next save.
     SendMessageA(field, EM_LIMITTEXT, ANSWER_TEXT_SIZE - 1, 0);
-    CreateControl(panel, "Static", "?", WS_BORDER | SS_CENTER | SS_CENTERIMAGE, 790, y, 100, 20, id + VERDICT_OFFSET);
+    CreateControl(panel, "Static", "?", WS_BORDER | SS_CENTER | SS_CENTERIMAGE, 790, y, 100, 20, VerdictLabelId(id));
     Finish(field, id);
     y += TEXT_ROW_PITCH;
     quiz->contentWidth = TEXT_CONTENT_WIDTH;
@@ -123,7 +123,7 @@ struct Builder {
 
   // False when construction must stop (a media player that cannot be made).
   bool CellRow(int n) {
-    const int answers = quiz->answersPerQuestion;
+    const int answers = AnswersPerQuestion(quiz->answersPerQuestion);
     const int c = (n - 1) % 3;
     const int x = (answers == 2 ? 106 : 46) + COLUMN_PITCH * c;
     int cellHeight = 0, dx = 0, fieldWidth = CELL_WIDTH;
@@ -159,7 +159,7 @@ struct Builder {
     char number[16];
     wsprintfA(number, "%d.", n);
     CreateControl(panel, "Static", number, SS_RIGHT, x - 28, t + 2, 27, 17, NUMBER_LABEL_ID + n);
-    if (quiz->revealMode >= 2) {
+    if (RevealModeOf(*quiz) >= RevealMode::Text) {
       HWND reveal = CreateControl(panel, "Static", "", SS_CENTER, x, t + 46, CELL_WIDTH, 65, REVEAL_LABEL_ID + n);
       SetFont(reveal, stock, TRUE);
       const QuestionNode* node = FindQuestion(quiz, n - 1);
@@ -168,18 +168,18 @@ struct Builder {
     }
     for (int k = 1; k <= answers; ++k) {
       const std::string text = NextLine();
-      const int id = answers == 1 ? FIRST_ANSWER_FIELD_ID + n : FIRST_ANSWER_FIELD_ID + 2 * (n - 1) + k;
+      const int id = AnswerFieldId(n, k, answers);
       const DWORD fieldStyle = WS_BORDER | WS_TABSTOP | ES_CENTER | ES_AUTOHSCROLL;
       const DWORD verdictStyle = WS_BORDER | SS_CENTER | SS_CENTERIMAGE;
       HWND field = nullptr;
       if (answers == 1) {
         field = CreateControl(panel, "Edit", text.c_str(), fieldStyle, x + dx, t, fieldWidth, 20, id);
-        CreateControl(panel, "Static", "?", verdictStyle, x + dx, t + FIELD_PITCH, fieldWidth, 20, id + VERDICT_OFFSET);
+        CreateControl(panel, "Static", "?", verdictStyle, x + dx, t + FIELD_PITCH, fieldWidth, 20, VerdictLabelId(id));
       } else {
         const int top = t + FIELD_PITCH * (k - 1);
         field = CreateControl(panel, "Edit", text.c_str(), fieldStyle, x + dx, top, fieldWidth - 59, 20, id);
         HWND verdict =
-            CreateControl(panel, "Static", "?", verdictStyle, x + dx + fieldWidth - 60, top, 60, 20, id + VERDICT_OFFSET);
+            CreateControl(panel, "Static", "?", verdictStyle, x + dx + fieldWidth - 60, top, 60, 20, VerdictLabelId(id));
         SetFont(verdict, stock, TRUE);
       }
       SetFont(field, quiz->answerFont, FALSE);
@@ -244,7 +244,7 @@ INT_PTR BuildQuestionPanel(HWND panel) {
     }
   }
   FinishCellPicturesStart();
-  quiz->contentWidth += quiz->answersPerQuestion == 2 ? 80 : 20;
+  quiz->contentWidth += AnswersPerQuestion(quiz->answersPerQuestion) == 2 ? 80 : 20;
   UpdateScrollRanges(quiz, panel);
   return TRUE;
 }

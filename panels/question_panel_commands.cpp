@@ -20,7 +20,7 @@ constexpr int WHEEL_STEP = 50;
 constexpr int WHEEL_NOTCH = 120;
 constexpr int REVEAL_LABEL_HEIGHT = 65;
 
-int Answers(const QuizState* quiz) { return quiz->answersPerQuestion == 2 ? 2 : 1; }
+int Answers(const QuizState* quiz) { return AnswersPerQuestion(quiz->answersPerQuestion); }
 
 SCROLLINFO ReadScrollBar(HWND panel, int bar) {
   SCROLLINFO info{};
@@ -97,7 +97,7 @@ INT_PTR ColourStatic(QuizState* quiz, HDC dc, HWND control) {
     SetTextColor(dc, light ? RGB(0, 0, 0) : RGB(255, 255, 255));
     return reinterpret_cast<INT_PTR>(quiz->themeBrush);
   }
-  if (Between(id, FIRST_VERDICT_LABEL_ID + 1, FIRST_VERDICT_LABEL_ID + n * answers)) {
+  if (Between(id, VerdictLabelId(NthAnswerFieldId(1)), VerdictLabelId(NthAnswerFieldId(n * answers)))) {
     char text[ANSWER_TEXT_SIZE];
     GetWindowTextA(control, text, sizeof text);
     if (lstrcmpA(text, VERDICT_ANAGRAM) == 0) {
@@ -149,12 +149,13 @@ void MoveBy(HWND panel, int id, int dy) {
 }
 
 bool RewardEarned(QuizState* quiz, HWND panel, int n) {
-  if (quiz->revealMode == 4) return quiz->allSolved != 0;
-  if (quiz->revealMode != 2 && quiz->revealMode != 3) return false;
+  const RevealMode mode = RevealModeOf(*quiz);
+  if (mode == RevealMode::TextsWhenAllSolved) return quiz->allSolved != 0;
+  if (mode != RevealMode::Text && mode != RevealMode::TextAndPicture) return false;
   const int answers = Answers(quiz);
   for (int k = 1; k <= answers; ++k) {
     char text[ANSWER_TEXT_SIZE];
-    GetDlgItemTextA(panel, FIRST_VERDICT_LABEL_ID + answers * (n - 1) + k, text, sizeof text);
+    GetDlgItemTextA(panel, VerdictLabelId(AnswerFieldId(n, k, answers)), text, sizeof text);
     if (lstrcmpA(text, VERDICT_RIGHT) != 0) return false;
   }
   return true;
@@ -208,7 +209,7 @@ void UpdateScrollRanges(QuizState* quiz, HWND panel) {
 
 void ShowRevealLabel(QuizState* quiz, HWND panel, int n) {
   // A folded question keeps its reveal label hidden until it unfolds.
-  if (n >= 1 && n <= MAX_QUESTIONS && quiz->questionStates[n] != 0) return;
+  if (n >= 1 && n <= MAX_QUESTIONS && FoldOf(*quiz, n) != FoldState::Shown) return;
   ShowWindow(GetDlgItem(panel, REVEAL_LABEL_ID + n), SW_SHOWNORMAL);
 }
 
@@ -225,9 +226,9 @@ void ShiftQuestion(QuizState* quiz, HWND panel, int n, Visibility visibility, in
   }
   const int answers = Answers(quiz);
   for (int k = 1; k <= answers; ++k) {
-    const int field = FIRST_ANSWER_FIELD_ID + answers * (n - 1) + k;
+    const int field = AnswerFieldId(n, k, answers);
     MoveBy(panel, field, dy);
-    MoveBy(panel, field + VERDICT_OFFSET, dy);
+    MoveBy(panel, VerdictLabelId(field), dy);
   }
   MoveBy(panel, NUMBER_LABEL_ID + n, dy);
 }
@@ -235,18 +236,18 @@ void ShiftQuestion(QuizState* quiz, HWND panel, int n, Visibility visibility, in
 void ApplyHideSolved(QuizState* quiz) {
   HWND panel = quiz->questionPanel;
   const int n = std::min(quiz->questionCount, MAX_QUESTIONS);
-  const int collapseExtra = quiz->revealMode >= 2 ? REVEAL_LABEL_HEIGHT : 0;
+  const int collapseExtra = RevealModeOf(*quiz) >= RevealMode::Text ? REVEAL_LABEL_HEIGHT : 0;
   auto rowHeight = [&](int r) { return r < MAX_ROWS ? quiz->rowHeights[r] : 0; };
   if (panel != nullptr && SendDlgItemMessageA(quiz->headerPanel, HIDE_BOX_ID, BM_GETCHECK, 0, 0) == BST_CHECKED) {
     int r = 0, folded = 0;
     for (int j = 1; j <= n; ++j) {
-      const int s = quiz->questionStates[j];
-      if (s == 1) ++folded;
+      const FoldState s = FoldOf(*quiz, j);
+      if (s == FoldState::Folded) ++folded;
       const QuestionNode* node = FindQuestion(quiz, j - 1);
-      if (node != nullptr && node->solved == 1 && s == 0) {
+      if (node != nullptr && node->solved == 1 && s == FoldState::Shown) {
         ShiftQuestion(quiz, panel, j, Visibility::Hide, -rowHeight(r));
         ++folded;
-        quiz->questionStates[j] = 1;
+        SetFold(*quiz, j, FoldState::Folded);
       }
       if (j % 3 == 0) {
         if (folded == 3) {
@@ -255,7 +256,7 @@ void ApplyHideSolved(QuizState* quiz) {
           MoveAnswerLabels(r, -rowHeight(r));
           for (int m = j + 1; m <= n; ++m) ShiftQuestion(quiz, panel, m, Visibility::Unchanged, -d);
           quiz->contentHeight -= d;
-          quiz->questionStates[j] = 2;
+          SetFold(*quiz, j, FoldState::RowCollapsed);
         }
         ++r;
         folded = 0;
@@ -264,16 +265,18 @@ void ApplyHideSolved(QuizState* quiz) {
   } else if (panel != nullptr) {
     int r = 0;
     for (int j = 1; j <= n; ++j) {
-      const int s = quiz->questionStates[j];
-      if (s == 1 || s == 2) ShiftQuestion(quiz, panel, j, Visibility::Show, rowHeight(r));
-      if (s == 2) {
+      const FoldState s = FoldOf(*quiz, j);
+      if (s == FoldState::Folded || s == FoldState::RowCollapsed) {
+        ShiftQuestion(quiz, panel, j, Visibility::Show, rowHeight(r));
+      }
+      if (s == FoldState::RowCollapsed) {
         const int d = rowHeight(r) + collapseExtra;
         MoveAnswerLabels(r, rowHeight(r));
         quiz->contentHeight += d;
         for (int m = j + 1; m <= n; ++m) ShiftQuestion(quiz, panel, m, Visibility::Unchanged, d);
       }
-      quiz->questionStates[j] = 0;
-      if (s != 0 && RewardEarned(quiz, panel, j)) ShowRevealLabel(quiz, panel, j);
+      SetFold(*quiz, j, FoldState::Shown);
+      if (s != FoldState::Shown && RewardEarned(quiz, panel, j)) ShowRevealLabel(quiz, panel, j);
       if (j % 3 == 0) ++r;
     }
   }

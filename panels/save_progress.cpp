@@ -15,12 +15,12 @@ std::string ProgressFilePath() { return ProgressFileName(GetProgramFileName()); 
 
 SaveResult SaveProgress(QuizState* state) {
   if (!QuizLoaded() || state == nullptr || !IsWindow(state->questionPanel)) return {};
-  const int fields = state->questionCount * (state->answersPerQuestion == 2 ? 2 : 1);
+  const int fields = state->questionCount * AnswersPerQuestion(state->answersPerQuestion);
   const std::vector<std::string>& restored = PanelValues().restoredLines;
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(fields));
   for (int i = 1; i <= fields; ++i) {
-    HWND field = GetDlgItem(state->questionPanel, FIRST_ANSWER_FIELD_ID + i);
+    HWND field = GetDlgItem(state->questionPanel, NthAnswerFieldId(i));
     if (field == nullptr) {
       const auto k = static_cast<std::size_t>(i - 1);
       texts.push_back(k < restored.size() ? restored[k] : std::string());

@@ -20,6 +20,14 @@ inline constexpr std::int32_t KIND_PICTURES = 1;
 inline constexpr std::int32_t KIND_SOUND = 2;
 inline constexpr std::int32_t KIND_VIDEO = 3;
 
+// What answering a question right shows (QuizState::revealMode). From
+// RevealMode::Text on, every question has a reveal label.
+enum class RevealMode : std::int32_t { Nothing = 0, Picture = 1, Text = 2, TextAndPicture = 3, TextsWhenAllSolved = 4 };
+// Where a question stands while solved questions are hidden
+// (QuizState::questionStates): its controls folded away, or, held by a row's
+// last question, the whole row of three collapsed too.
+enum class FoldState : std::int32_t { Shown = 0, Folded = 1, RowCollapsed = 2 };
+
 struct QuestionNode {
   char answer1[TEXT_FIELD_SIZE];
   char answer2[TEXT_FIELD_SIZE];
@@ -71,6 +79,15 @@ struct QuizState {
   char footerText[FOOTER_TEXT_SIZE];
   QuestionList questionList;
 };
+
+inline RevealMode RevealModeOf(const QuizState& state) { return static_cast<RevealMode>(state.revealMode); }
+// Question n's fold state, n from 1 to MAX_QUESTIONS.
+inline FoldState FoldOf(const QuizState& state, int n) {
+  return static_cast<FoldState>(state.questionStates[n]);
+}
+inline void SetFold(QuizState& state, int n, FoldState fold) {
+  state.questionStates[n] = static_cast<std::int32_t>(fold);
+}
 
 // Construction: every field zero or empty, then the defaults in their order,
 // with the fonts and brushes of the appearance set made through the services.

@@ -83,9 +83,9 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
   // The dialog gave the first answer field the focus while the panel was still
   // being built; now that it has its size, the field is brought into view.
   HWND focus = GetFocus();
-  const int fields = quizState->questionCount * (quizState->answersPerQuestion == 2 ? 2 : 1);
+  const int fields = quizState->questionCount * AnswersPerQuestion(quizState->answersPerQuestion);
   const int focusId = focus != nullptr && GetParent(focus) == windows.questions ? GetDlgCtrlID(focus) : 0;
-  if (focusId > FIRST_ANSWER_FIELD_ID && focusId <= FIRST_ANSWER_FIELD_ID + fields) FollowFocusSideways(focus);
+  if (focusId >= NthAnswerFieldId(1) && focusId <= NthAnswerFieldId(fields)) FollowFocusSideways(focus);
   // Logout, shutdown and the usual signals close the window as the user would.
   SetEndSessionWindow(windows.main);
   return true;

@@ -169,8 +169,9 @@ class PictureCells : public Player {
   std::map<int, std::string> Controls(int questions) const {
     std::map<int, std::string> controls;
     for (int n = 1; n <= questions; ++n) {
-      for (int id : {NUMBER_LABEL_ID + n, FIRST_ANSWER_FIELD_ID + n, FIRST_VERDICT_LABEL_ID + n, PLAY_BUTTON_ID + n,
-                     STOP_BUTTON_ID + n, REVEAL_LABEL_ID + n}) {
+      const int field = AnswerFieldId(n, 1, 1);
+      for (int id : {NUMBER_LABEL_ID + n, field, VerdictLabelId(field), PLAY_BUTTON_ID + n, STOP_BUTTON_ID + n,
+                     REVEAL_LABEL_ID + n}) {
         HWND control = Q(id);
         if (control == nullptr) continue;
         std::ostringstream seen;
@@ -236,7 +237,7 @@ TEST_F(PictureCells, WorkersGiveTheCellsOfPicturesLoadedInline) {
     StartProgram(path);
     if (round.handOverAtOnce) WaitForDecodingAlone();
     WaitForPictures();
-    Answer(FIRST_ANSWER_FIELD_ID + 7, quiz.questions[6].answer1);
+    Answer(AnswerFieldId(7, 1, 1), quiz.questions[6].answer1);
     WaitForPictures();
     const std::map<int, CellShot> shots = Shoot(10);
     ASSERT_EQ(shots.size(), 10u);
@@ -315,7 +316,7 @@ TEST_F(PictureCells, CellsScrolledIntoViewAndRevealsAskedForInPlayGoFirst) {
     EXPECT_EQ(after, InViewFirst(before, windows.questions)) << "scrolled with " << code;
     EXPECT_NE(after.front(), before.front()) << "other cells came into view with " << code;
   }
-  Answer(FIRST_ANSWER_FIELD_ID + 5, quiz.questions[4].answer1);
+  Answer(AnswerFieldId(5, 1, 1), quiz.questions[4].answer1);
   const std::vector<int> solved = QueuedCellPictures();
   ASSERT_EQ(solved.size(), 25u);
   EXPECT_EQ(solved.front(), 5) << "the reveal picture of the question just solved comes first";

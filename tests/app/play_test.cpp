@@ -378,16 +378,16 @@ class Fold : public Play {
   // Every control that folding may move or hide, by a name that says what it is.
   std::map<std::string, HWND> Controls(int n) const {
     std::map<std::string, HWND> controls;
-    const int answers = Quiz()->answersPerQuestion == 2 ? 2 : 1;
+    const int answers = AnswersPerQuestion(Quiz()->answersPerQuestion);
     for (int q = 1; q <= n; ++q) {
       const std::string s = std::to_string(q);
       controls["cell " + s] = Q(PICTURE_CELL_ID + q);
       controls["number " + s] = Q(NUMBER_LABEL_ID + q);
       if (Q(REVEAL_LABEL_ID + q) != nullptr) controls["reveal " + s] = Q(REVEAL_LABEL_ID + q);
       for (int k = 1; k <= answers; ++k) {
-        const int field = FIRST_ANSWER_FIELD_ID + answers * (q - 1) + k;
+        const int field = AnswerFieldId(q, k, answers);
         controls["field " + std::to_string(field)] = Q(field);
-        controls["verdict " + std::to_string(field + VERDICT_OFFSET)] = Q(field + VERDICT_OFFSET);
+        controls["verdict " + std::to_string(VerdictLabelId(field))] = Q(VerdictLabelId(field));
       }
     }
     const auto& rows = PanelValues().answerLabels;
@@ -429,7 +429,7 @@ bool OfQuestions(const std::string& name, std::initializer_list<int> questions, 
       if (number == q) return true;
     } else if (name.rfind("field ", 0) == 0 || name.rfind("verdict ", 0) == 0) {
       const int field = name.rfind("verdict ", 0) == 0 ? number - VERDICT_OFFSET : number;
-      if ((field - FIRST_ANSWER_FIELD_ID - 1) / answers + 1 == q) return true;
+      if (QuestionOfField(field, answers) == q) return true;
     } else if (name.rfind("answer label ", 0) == 0) {
       // Row r's labels stand beside its first question.
       const int row = std::stoi(name.substr(std::string("answer label ").size()));
@@ -458,7 +458,7 @@ TEST_F(Fold, FoldingThenUnfoldingRestoresEveryControl) {
     Open(CellQuiz(2, 6, c.answers, c.revealMode));
     ASSERT_EQ(Quiz()->rowHeights[0], 200);
     auto answer = [&](int q) {
-      const int first = FIRST_ANSWER_FIELD_ID + c.answers * (q - 1) + 1;
+      const int first = AnswerFieldId(q, 1, c.answers);
       Answer(first, FindQuestion(Quiz(), q - 1)->answer1);
       if (c.answers == 2) Answer(first + 1, "France");
     };
@@ -671,7 +671,8 @@ TEST_F(Play, ProgressFileFormat) {
     if (c.before) WriteBytes(ProgressPath(), *c.before);
     Open(c.quiz);
     for (std::size_t i = 0; i < c.fields.size(); ++i) {
-      EXPECT_EQ(Text(Q(FIRST_ANSWER_FIELD_ID + 1 + static_cast<int>(i))), c.fields[i]) << "field " << 4001 + i;
+      const int field = NthAnswerFieldId(1 + static_cast<int>(i));
+      EXPECT_EQ(Text(Q(field)), c.fields[i]) << "field " << field;
     }
     Close();
     EXPECT_EQ(ReadBytes(ProgressPath()), c.after);

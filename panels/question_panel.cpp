@@ -216,7 +216,6 @@ QuestionPanelValues& PanelValues() {
   return values;
 }
 
-// Builds every control of every question; returns TRUE as a dialog's WM_INITDIALOG does.
 INT_PTR BuildQuestionPanel(HWND panel) {
   QuizState* quiz = TheQuizState();
   QuestionPanelValues& values = PanelValues();

@@ -1,5 +1,5 @@
-// The scrollable panel of questions: construction, commands, colours,
-// scrolling and the folding of solved questions.
+// The scrollable panel of questions. Built in question_panel.cpp; its dialog
+// procedure, scrolling, colours and folding each have a file of that name.
 #pragma once
 
 #include <string>
@@ -10,9 +10,23 @@
 struct QuizState;
 
 INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
+// Builds every control of every question; returns TRUE as a dialog's WM_INITDIALOG does.
+INT_PTR BuildQuestionPanel(HWND panel);
 
 // Both scroll bars from contentWidth, contentHeight and the panel's client size.
 void UpdateScrollRanges(QuizState* state, HWND panel);
+// The scroll ranges follow the content; the content stays where the view was.
+void KeepView(QuizState* state, HWND panel);
+// A scroll bar request: a standard SB_ code or one of the panel's private
+// SCROLL_ requests (control_ids.h).
+void VerticalScroll(HWND panel, int code);
+void HorizontalScroll(HWND panel, int code);
+// One notch of the wheel (120 or -120 in the high word) asks the panel to
+// scroll a step; any other delta is ignored.
+void ForwardMouseWheel(HWND questionPanel, WPARAM wheelParameter);
+
+// The brush and colours of a static control of the panel (WM_CTLCOLORSTATIC).
+INT_PTR ColourPanelLabel(QuizState* state, HDC dc, HWND control);
 // Folds solved questions while the header panel's Cacher box is ticked, unfolds
 // them otherwise, then refreshes the scroll bars keeping the view.
 void ApplyHideSolved(QuizState* state);

@@ -5,6 +5,7 @@
 
 #include "panels/child_controls.h"
 #include "panels/control_ids.h"
+#include "panels/question_panel.h"
 #include "panels/save_progress.h"
 #include "platform/cp1252.h"
 #include "platform/win_api.h"
@@ -14,9 +15,6 @@
 namespace {
 
 HBRUSH footerBrush = nullptr;
-
-constexpr WORD WHEEL_UP = 120;
-constexpr WORD WHEEL_DOWN = 65416;  // -120 as an unsigned 16-bit value
 
 void LayOut(HWND window, int w, int h) {
   const QuizState* quiz = TheQuizState();
@@ -78,12 +76,6 @@ HWND CreateLabel(HWND parent, LPCSTR text, int x, int y, int width, int height, 
   HWND label = CreateControl(parent, "Static", text, 0, x, y, width, height, id);
   SetFont(label, GetStockObject(DEFAULT_GUI_FONT), TRUE);
   return label;
-}
-
-void ForwardMouseWheel(HWND questionPanel, WPARAM wheelParameter) {
-  const WORD delta = HIWORD(wheelParameter);
-  if (delta == WHEEL_UP) PostMessageA(questionPanel, WM_VSCROLL, SCROLL_STEP_UP, 0);
-  else if (delta == WHEEL_DOWN) PostMessageA(questionPanel, WM_VSCROLL, SCROLL_STEP_DOWN, 0);
 }
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

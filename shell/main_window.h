@@ -8,8 +8,6 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void CenterWindow(HWND window, HWND over);
 // A plain static label with the dialogs' 8-point font.
 HWND CreateLabel(HWND parent, LPCSTR text, int x, int y, int width, int height, int id);
-// One notch of the wheel (120 or -120 in the high word) asks the question panel to scroll.
-void ForwardMouseWheel(HWND questionPanel, WPARAM wheelParameter);
 
 // The footer's brush, made by start-up before the quiz and deleted after it.
 void SetFooterBrush(HBRUSH brush);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
@@ -72,7 +73,9 @@ bool ReadPictureImage(const std::uint8_t* bytes, std::size_t count, const ShownS
   if (format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp" && format != "ico") return false;
   if (format == "ico" && !IconEntriesFit(bytes, count)) return false;
   if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return false;
-  const QSize size = reader.size();
+  QSize size = reader.size();
+  // A bitmap stored top-down reports its height negative, as its header holds it.
+  if (format == "bmp") size.setHeight(std::abs(size.height()));
   if (!size.isValid() || size.isEmpty() ||
       static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MAX_PICTURE_PIXELS) {
     return false;

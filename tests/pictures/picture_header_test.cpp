@@ -306,9 +306,7 @@ std::vector<Row> Rows() {
 
       // BMP: the info header's sides, a negative height being rows top-down.
       {"bmp", bmp, {33, 17}},
-      // The platform loader refuses top-down bitmaps: it takes the reader's size
-      // before decoding, which keeps the negative height.
-      {"bmp top-down", TopDown(bmp), {33, 17}, false},
+      {"bmp top-down", TopDown(bmp), {33, 17}},
       {"bmp with the 12-byte header", CoreBmp(9, 5), {9, 5}},
       {"bmp cut inside its info header", Cut(bmp, 20), NONE},
       {"bmp over the pixel limit", [&] {
@@ -407,8 +405,6 @@ TEST(PictureHeader, MatchesTheDecodersOnEveryTestPicture) {
   // Files whose header reads well and that the decoders refuse all the same.
   const std::map<std::string, std::string> refusedPastTheHeader = {
       {"robustness/go-reader_test/incomplete_idat_on_row_boundary.png", "image data cut short"},
-      {"robustness/bmpsuite-2.8/g/pal8topdown.bmp", "the loader refuses top-down bitmaps"},
-      {"robustness/bmpsuite-2.8/b/rletopdown.bmp", "the loader refuses top-down bitmaps"},
   };
   std::map<std::string, int> decoded;
   for (const fs::path& path : files) {

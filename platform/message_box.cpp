@@ -1,6 +1,8 @@
 // Message boxes and the shell's "open" (each with its test hook), and the string helpers.
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QUrl>
 #include <cstdarg>
@@ -20,6 +22,24 @@ MessageBoxHook& Hook() {
 ShellExecuteHook& OpenerHook() {
   static auto* hook = new ShellExecuteHook;
   return *hook;
+}
+
+// A standalone quiz's launcher points Qt, fontconfig and GStreamer at its own
+// runtime and names those variables in PLOXA_RUNTIME_VARIABLES (colon-separated).
+// The desktop's opener, and the browser or mail program it starts, get the
+// environment without them: another Qt must not load this one's plugins.
+bool OpenWithoutRuntimeVariables(const QUrl& url) {
+  const QByteArray names = qgetenv("PLOXA_RUNTIME_VARIABLES");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QByteArray& name : names.split(':')) {
+    if (!name.isEmpty()) environment.remove(QString::fromLatin1(name));
+  }
+  environment.remove(QStringLiteral("PLOXA_RUNTIME_VARIABLES"));
+  QProcess opener;
+  opener.setProgram(QStringLiteral("xdg-open"));
+  opener.setArguments({url.toString(QUrl::FullyEncoded)});
+  opener.setProcessEnvironment(environment);
+  return opener.startDetached();
 }
 
 }  // namespace
@@ -73,7 +93,9 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
   EnsureApplication();
   const QUrl url = QUrl::fromUserInput(FromCp1252(file));
   if (!url.isValid()) return MakeHandle<HINSTANCE>(kFileNotFound);
-  return MakeHandle<HINSTANCE>(QDesktopServices::openUrl(url) ? kDone : kNoAssociation);
+  const bool opened = qEnvironmentVariableIsEmpty("PLOXA_RUNTIME_VARIABLES") ? QDesktopServices::openUrl(url)
+                                                                            : OpenWithoutRuntimeVariables(url);
+  return MakeHandle<HINSTANCE>(opened ? kDone : kNoAssociation);
 }
 
 int lstrcmpA(LPCSTR a, LPCSTR b) {

@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QMessageBox>
 #include <QTimer>
 #include <QFontInfo>
@@ -233,6 +237,46 @@ TEST(GdiTest, ShellOpenHandsTheLinkToTheDesktop) {
   QDesktopServices::unsetUrlHandler(QStringLiteral("ploxatest"));
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls[0].toString(), QString::fromUtf16(u"ploxatest://quiz/café"));
+}
+
+// Under a standalone quiz's runtime, the opener is started without the
+// variables that point at that runtime, and with every other one.
+TEST(GdiTest, ShellOpenLeavesTheRuntimesVariablesOut) {
+  GetDesktopWindow();
+  const QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString seen = folder.filePath(QStringLiteral("seen"));
+  {
+    QFile opener(folder.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\n{ echo \"$1\"; env; } > '%1.part' && mv '%1.part' '%1'\n").arg(seen).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", folder.path().toUtf8() + ':' + path);
+  qputenv("PLOXA_RUNTIME_VARIABLES", "PLOXA_TEST_RUNTIME_A:PLOXA_TEST_RUNTIME_B");
+  qputenv("PLOXA_TEST_RUNTIME_A", "/runtime/plugins");
+  qputenv("PLOXA_TEST_RUNTIME_B", "/runtime/fonts.conf");
+  qputenv("PLOXA_TEST_DESKTOP", "kept");
+  const auto result =
+      reinterpret_cast<ULONG_PTR>(ShellExecuteA(nullptr, "open", "https://example.org/a", nullptr, nullptr, 1));
+  qputenv("PATH", path);
+  for (const char* name : {"PLOXA_RUNTIME_VARIABLES", "PLOXA_TEST_RUNTIME_A", "PLOXA_TEST_RUNTIME_B", "PLOXA_TEST_DESKTOP"}) {
+    qunsetenv(name);
+  }
+  EXPECT_GT(result, 32u);
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFile::exists(seen) && waited.elapsed() < 10000) QThread::msleep(20);
+  QFile file(seen);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the opener never ran";
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.startsWith(QStringLiteral("https://example.org/a\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nPLOXA_TEST_DESKTOP=kept\n")));
+  for (const char* name : {"PLOXA_TEST_RUNTIME_A=", "PLOXA_TEST_RUNTIME_B=", "PLOXA_RUNTIME_VARIABLES="}) {
+    EXPECT_FALSE(text.contains(QStringLiteral("\n") + QLatin1String(name))) << name;
+  }
 }
 
 TEST(GdiTest, StringHelpers) {

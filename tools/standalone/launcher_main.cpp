@@ -74,6 +74,7 @@ void SetEnvironment(const std::string& runtime, const std::string& cache, const 
   ::setenv("QT_PLUGIN_PATH", (runtime + "/plugins").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM_PLUGIN_PATH", (runtime + "/plugins/platforms").c_str(), 1);
   // The runtime carries the X11 platform only; Wayland desktops run it through XWayland.
+  const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
   ::setenv("QT_QPA_PLATFORM", "xcb", 0);
   ::setenv("FONTCONFIG_FILE", (runtime + "/fonts/fonts.conf").c_str(), 1);
   ::unsetenv("FONTCONFIG_PATH");
@@ -91,6 +92,13 @@ void SetEnvironment(const std::string& runtime, const std::string& cache, const 
     ::setenv(variable, (cache + "/" + name + ".gst-registry").c_str(), 1);
   }
   ::setenv("GST_REGISTRY_FORK", "no", 1);
+  // What the player takes out again for the programs it starts (a browser
+  // for the quiz's link): those are the desktop's, not the runtime's.
+  std::string names =
+      "PLOXA_PROGRAM_FILE:QT_PLUGIN_PATH:QT_QPA_PLATFORM_PLUGIN_PATH:FONTCONFIG_FILE:"
+      "GST_PLUGIN_SYSTEM_PATH_1_0:GST_PLUGIN_SYSTEM_PATH:GST_REGISTRY_1_0:GST_REGISTRY:GST_REGISTRY_FORK";
+  if (!platformChosen) names += ":QT_QPA_PLATFORM";
+  ::setenv("PLOXA_RUNTIME_VARIABLES", names.c_str(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "panels/question_panel_pictures.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +26,7 @@ struct CellPictures {
   std::uint64_t nextSequence = 1;
   // The sequence of the picture each cell (by question) shows.
   std::map<int, std::uint64_t> shown;
+  bool traced = false;
 };
 
 CellPictures& State() {
@@ -90,6 +93,15 @@ bool InView(HWND panel, HWND cell) {
   return topLeft.x < client.right && right > client.left && topLeft.y < client.bottom && bottom > client.top;
 }
 
+// With PLOXA_TRACE_PICTURES set, one line on standard error once the built
+// panel's last picture is in its cell: what a start-up measurement waits for.
+void TraceWhenSettled() {
+  CellPictures& state = State();
+  if (state.traced || state.building || !state.queue || !state.queue->Idle()) return;
+  state.traced = true;
+  if (std::getenv("PLOXA_TRACE_PICTURES") != nullptr) std::fputs("ploxa: every picture is in its cell\n", stderr);
+}
+
 }  // namespace
 
 void SetPictureWorkers(int count) { State().workers = count; }
@@ -108,9 +120,13 @@ void StartCellPictures(HWND panel) {
   const int workers = state.held ? 0 : state.workers < 0 ? PictureWorkersForMachine() : state.workers;
   state.queue = std::make_unique<PictureQueue>(workers, [panel] { PostMessageA(panel, WM_CELL_PICTURES_READY, 0, 0); });
   state.building = true;
+  state.traced = false;
 }
 
-void FinishCellPicturesStart() { State().building = false; }
+void FinishCellPicturesStart() {
+  State().building = false;
+  TraceWhenSettled();
+}
 
 PictureDimensions HeaderFittedSize(int id) {
   constexpr PictureDimensions kNone{CELL_WIDTH, 0};
@@ -178,6 +194,7 @@ void PlaceFinishedPictures(HWND panel) {
     // A message box shown above may have outlived the queue.
     if (state.queue) state.queue->DropQueued(result.cell, result.sequence);
   }
+  TraceWhenSettled();
 }
 
 void PromoteCellsInView(HWND panel) {

@@ -11,6 +11,7 @@
 #include "panels/progress_file.h"
 #include "panels/question_panel_pictures.h"
 #include "panels/save_progress.h"
+#include "panels/text_room.h"
 #include "pictures/picture_loading.h"
 #include "platform/win_api.h"
 #include "quiz/appearance_set.h"
@@ -70,12 +71,12 @@ struct Builder {
     CreateControl(panel, "Static", number, SS_RIGHT, 26, y + 2, 19, 17, NUMBER_LABEL_ID);
     const QuestionNode* node = FindQuestion(quiz, n - 1);
     HWND label = CreateControl(panel, "Static", node ? node->prompt : "", WS_BORDER | SS_CENTER | SS_CENTERIMAGE, 50,
-                               y, 550, 20, QUESTION_LABEL_ID);
+                               y, PROMPT_LABEL_WIDTH, 20, QUESTION_LABEL_ID);
     SetFont(label, quiz->answerFont, FALSE);
     const int id = AnswerFieldId(n, 1, 1);  // a text quiz has one answer per question
     const std::string text = NextLine();
     HWND field = CreateControl(panel, "Edit", text.c_str(), WS_BORDER | WS_TABSTOP | ES_CENTER | ES_AUTOHSCROLL, 610,
-                               y, 170, 20, id);
+                               y, TEXT_ANSWER_FIELD_WIDTH, 20, id);
     SetFont(field, quiz->answerFont, FALSE);
     // What a progress file can keep, so nothing typed is cut at the next save.
     SendMessageA(field, EM_LIMITTEXT, ANSWER_TEXT_SIZE - 1, 0);
@@ -144,7 +145,7 @@ struct Builder {
       if (!CreateClipPlayer(quiz, cell, n)) return false;
       cellHeight = video ? 210 : 0;
       dx = 20;
-      fieldWidth = 240;
+      fieldWidth = SOUND_CELL_FIELD_WIDTH;
     }
     const int t = y + cellHeight;
 
@@ -177,7 +178,7 @@ struct Builder {
         CreateControl(panel, "Static", "?", verdictStyle, x + dx, t + FIELD_PITCH, fieldWidth, 20, VerdictLabelId(id));
       } else {
         const int top = t + FIELD_PITCH * (k - 1);
-        field = CreateControl(panel, "Edit", text.c_str(), fieldStyle, x + dx, top, fieldWidth - 59, 20, id);
+        field = CreateControl(panel, "Edit", text.c_str(), fieldStyle, x + dx, top, fieldWidth - SECOND_ANSWER_VERDICT_ROOM, 20, id);
         HWND verdict =
             CreateControl(panel, "Static", "?", verdictStyle, x + dx + fieldWidth - 60, top, 60, 20, VerdictLabelId(id));
         SetFont(verdict, stock, TRUE);

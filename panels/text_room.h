@@ -4,6 +4,7 @@
 // its control (tools/pack/text_widths.h).
 #pragma once
 
+#include "panels/control_ids.h"
 #include "quiz/appearance_set.h"
 
 // Header panel. The title and explanation labels follow the panel's width:
@@ -28,6 +29,6 @@ inline constexpr int FOOTER_LABEL_WIDTH = 150;
 // with two answers a field leaves 59 pixels to its verdict), all in ANSWER_FONT.
 inline constexpr int PROMPT_LABEL_WIDTH = 550;
 inline constexpr int TEXT_ANSWER_FIELD_WIDTH = 170;
-inline constexpr int CELL_FIELD_WIDTH = 260;
+inline constexpr int CELL_FIELD_WIDTH = CELL_WIDTH;
 inline constexpr int SOUND_CELL_FIELD_WIDTH = 240;
 inline constexpr int SECOND_ANSWER_VERDICT_ROOM = 59;

@@ -7,6 +7,7 @@
 #include "panels/control_ids.h"
 #include "panels/question_panel.h"
 #include "panels/save_progress.h"
+#include "panels/text_room.h"
 #include "platform/cp1252.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
@@ -24,7 +25,7 @@ void LayOut(HWND window, int w, int h) {
   if (quiz != nullptr && quiz->headerPanel != nullptr) {
     SetWindowPos(quiz->headerPanel, nullptr, 5, 2, w - 11, 49, SWP_NOZORDER);
   }
-  SetWindowPos(GetDlgItem(window, FOOTER_LABEL_ID), nullptr, w - 145, h - 16, 150, 15,
+  SetWindowPos(GetDlgItem(window, FOOTER_LABEL_ID), nullptr, w - 145, h - 16, FOOTER_LABEL_WIDTH, 15,
                SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 

@@ -87,8 +87,8 @@ measure() {  # label, command...
     fi
   done
   [ -n "$mapped" ] || { echo "FAIL: $label: no window within 120 s" >&2; exit 1; }
-  if [ "$label" = empty ]; then
-    pictures=$mapped
+  if [ "$label" = empty ] || [ "$label" = culture ] || [ "$label" = text96 ]; then
+    pictures=$mapped  # no picture to wait for
   elif [ "$trace_hook" = no ]; then
     pictures=-
   else

@@ -10,6 +10,7 @@
 
 #include "platform/program_image.h"
 #include "platform/resource_bundle.h"
+#include "platform/self_path.h"
 #include "platform/win_resources.h"
 
 namespace {
@@ -78,13 +79,7 @@ class ProgramResources {
 
   static std::string ReadSelfPath() {
     if (const char* named = StandaloneProgramFile()) return named;
-    std::vector<char> buffer(4096);
-    for (;;) {
-      const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-      if (n < 0) return {};
-      if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
-      buffer.resize(buffer.size() * 2);
-    }
+    return RunningProgramPath();
   }
 
   // Maps the program file once; a file without a sound bundle serves only built-ins.

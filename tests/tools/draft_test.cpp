@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quiz/quiz_state.h"
+#include "tests/tools/pack_runner.h"
 #include "tools/pack/csv_table.h"
 #include "tools/pack/diagnostics.h"
 #include "tools/pack/messages.h"
@@ -28,20 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result Pack(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Result r;
-  r.status = RunPack(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using Result = PackRun;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

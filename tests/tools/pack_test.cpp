@@ -30,6 +30,7 @@
 #include "pictures/picture_pixels.h"
 #include "platform/picture_image.h"
 #include "tests/tools/locale_variables.h"
+#include "tests/tools/pack_runner.h"
 #include "tools/pack/messages.h"
 #include "tools/pack/pack_commands.h"
 #include "tools/pack/picture_check.h"
@@ -44,20 +45,7 @@ std::string Env(const char* name) {
   return value == nullptr ? "" : value;
 }
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result Pack(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Result r;
-  r.status = RunPack(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using Result = PackRun;
 
 // Runs a program, giving its exit status and standard output.
 Result RunProgram(const std::string& command) {

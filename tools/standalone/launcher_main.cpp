@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/self_path.h"
 #include "tools/standalone/runtime_cache.h"
 #include "tools/standalone/runtime_section.h"
 #include "tools/standalone/sha256.h"
@@ -36,16 +37,6 @@ struct Mapping {
 [[noreturn]] void Refuse(const std::string& program, const std::string& why) {
   std::cerr << "ploxa: " << program << ": " << why << ". Nothing was started.\n";
   std::exit(kExitBroken);
-}
-
-std::string OwnPath() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 // The runtime's bytes in the mapped program file, once its hash matches.
@@ -104,7 +95,7 @@ void SetEnvironment(const std::string& runtime, const std::string& cache, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = OwnPath();
+  const std::string program = RunningProgramPath();
   if (program.empty()) Refuse(argc > 0 ? argv[0] : "ploxa", "cannot find its own file");
   const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   struct stat info {};

@@ -93,14 +93,7 @@ screen_h=1200
 start_x "${screen_w}x${screen_h}x24"
 start_program couleurs player 1000 1000
 # Its frame at the screen's top left corner, all of it in sight.
-wmctrl -r "$title" -e 1,0,0,-1,-1
-# The window manager moves the frame when it gets to it: the origin counts once
-# the client area stands by the screen's top left corner.
-for _ in $(seq 100); do
-  client_origin
-  [ "$origin_x" -lt 50 ] && [ "$origin_y" -lt 100 ] && break
-  sleep 0.05
-done
+move_to_corner
 # The question panel stands at client 5, 50 with a one-pixel border; its
 # content is not scrolled (it fits).
 base_x=$((origin_x + 6))

@@ -50,8 +50,7 @@ screen_w=1280
 screen_h=1024
 start_x "${screen_w}x${screen_h}x24"
 start_program couleurs player 1000 500
-wmctrl -r "$title" -e 1,0,0,-1,-1
-client_origin
+move_to_corner
 # The question panel's content starts at client 6, 51 (inside its border). Cell
 # n's client area is 258 x 198 at 47 + 290 (n - 1), 6; the 160 x 120 clip is
 # fitted to 258 x 193 in it. The play and stop buttons lie under the cell's

@@ -79,3 +79,16 @@ client_origin() {
   origin_x=$X
   origin_y=$Y
 }
+
+# Moves the player's frame to the screen's top left corner, and sets origin_x,
+# origin_y once the window manager has moved it there (it moves the frame when
+# it gets to it; an origin read before would be the old place).
+move_to_corner() {
+  wmctrl -r "$title" -e 1,0,0,-1,-1
+  for _ in $(seq 100); do
+    client_origin
+    [ "$origin_x" -lt 50 ] && [ "$origin_y" -lt 100 ] && return 0
+    sleep 0.05
+  done
+  fail "the window never moved to the screen's top left corner"
+}

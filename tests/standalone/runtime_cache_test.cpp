@@ -135,7 +135,7 @@ TEST_F(RuntimeCacheTest, RefusesACacheFolderThatIsALinkOrOpenToOthers) {
   EXPECT_LT(standalone::OpenCacheFolder((root_ / "shared").string(), &why), 0) << "writable by the group";
 }
 
-TEST(CacheFolderPathTest, FollowsTheBaseDirectorySpecification) {
+TEST(CacheFolderPathTest, TakesXdgCacheHomeOrHomesCache) {
   struct Case {
     const char* xdg;
     const char* home;

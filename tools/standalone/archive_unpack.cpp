@@ -65,15 +65,7 @@ class ArchiveStream {
   // decompresses and no input is left over.
   bool AtEnd(std::string* error) {
     while (at_ == filled_ && !frameDone_ && stream_ && input_.pos < input_.size) {
-      ZSTD_outBuffer output{buffer_.data(), buffer_.size(), 0};
-      const std::size_t result = ZSTD_decompressStream(stream_.get(), &output, &input_);
-      if (ZSTD_isError(result)) {
-        *error = std::string("the runtime does not decompress: ") + ZSTD_getErrorName(result);
-        return false;
-      }
-      frameDone_ = result == 0;
-      filled_ = output.pos;
-      at_ = 0;
+      if (!DecompressMore(error)) return false;
     }
     if (at_ != filled_ || (frameDone_ && input_.pos != input_.size)) {
       *error = "bytes follow the end of the runtime archive";
@@ -98,15 +90,22 @@ class ArchiveStream {
         *error = "the runtime is cut short";
         return false;
       }
-      ZSTD_outBuffer output{buffer_.data(), buffer_.size(), 0};
-      const std::size_t result = ZSTD_decompressStream(stream_.get(), &output, &input_);
-      if (ZSTD_isError(result)) {
-        *error = std::string("the runtime does not decompress: ") + ZSTD_getErrorName(result);
-        return false;
-      }
-      frameDone_ = result == 0;
-      filled_ = output.pos;
+      if (!DecompressMore(error)) return false;
     }
+    return true;
+  }
+
+  // The next piece of the frame into the buffer, from its start.
+  bool DecompressMore(std::string* error) {
+    ZSTD_outBuffer output{buffer_.data(), buffer_.size(), 0};
+    const std::size_t result = ZSTD_decompressStream(stream_.get(), &output, &input_);
+    if (ZSTD_isError(result)) {
+      *error = std::string("the runtime does not decompress: ") + ZSTD_getErrorName(result);
+      return false;
+    }
+    frameDone_ = result == 0;
+    filled_ = output.pos;
+    at_ = 0;
     return true;
   }
 

@@ -106,7 +106,7 @@ int MakeTemporaryFolder(int cache, std::string& name, std::string* error) {
 }  // namespace
 
 std::string CacheFolderPath(const char* xdgCacheHome, const char* home, std::string* error) {
-  // The base directory specification ignores a relative XDG_CACHE_HOME.
+  // A relative XDG_CACHE_HOME is ignored, as desktops do: the cache is then under HOME.
   if (xdgCacheHome != nullptr && xdgCacheHome[0] == '/') return std::string(xdgCacheHome) + "/ploxa";
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/ploxa";
   *error = "neither XDG_CACHE_HOME nor HOME names a folder to keep the runtime in";

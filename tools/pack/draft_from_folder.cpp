@@ -196,20 +196,10 @@ int DraftFromFolder(const std::vector<std::string>& args, std::ostream& out, std
   PackedQuiz packed;
   PackQuiz(draft.quiz, folder.string(), folder, packed, diagnostics);
   PrintFindings(diagnostics, folder, contents.media, err);
-  if (diagnostics.HasErrors()) {
-    PrintDiagnosticsSummary(diagnostics, err);
-    return EXIT_QUIZ_ERROR;
-  }
-  if (!WriteNewFile(draftPath, WriteDraft(draft, draftPath), &problem)) {
-    err << "ploxa-pack: " << problem << '\n';
-    return EXIT_QUIZ_ERROR;
-  }
+  if (!SaveCheckedDraft(draft, draftPath, diagnostics, out, err)) return EXIT_QUIZ_ERROR;
   if (!contents.others.empty()) {
     err << "ploxa-pack: " << Say("note: left out, neither a picture nor a clip: {1}", {SomeNames(contents.others)})
         << '\n';
   }
-  out << Say("wrote {1}: {2} quiz, {3}", {draftPath.string(), Say(KindName(kind)),
-                                          Count(draft.quiz.questions.size(), "{1} question", "{1} questions")})
-      << '\n';
   return 0;
 }

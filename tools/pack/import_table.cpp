@@ -348,16 +348,5 @@ int ImportTable(const std::vector<std::string>& args, std::ostream& out, std::os
     PackQuiz(checked, input, tableFolder, packed, diagnostics);
   }
   diagnostics.Print(err);
-  if (diagnostics.HasErrors()) {
-    PrintDiagnosticsSummary(diagnostics, err);
-    return EXIT_QUIZ_ERROR;
-  }
-  if (!WriteNewFile(draftPath, WriteDraft(draft, draftPath), &problem)) {
-    err << "ploxa-pack: " << problem << '\n';
-    return EXIT_QUIZ_ERROR;
-  }
-  out << Say("wrote {1}: {2} quiz, {3}", {draftPath.string(), Say(KindName(draft.quiz.kind)),
-                                          Count(draft.quiz.questions.size(), "{1} question", "{1} questions")})
-      << '\n';
-  return 0;
+  return SaveCheckedDraft(draft, draftPath, diagnostics, out, err) ? 0 : EXIT_QUIZ_ERROR;
 }

@@ -225,3 +225,20 @@ void PrintDiagnosticsSummary(const Diagnostics& diagnostics, std::ostream& err) 
   err << "ploxa-pack: "
       << Say("{1}; nothing written", {Count(diagnostics.ErrorCount(), "{1} error", "{1} errors")}) << '\n';
 }
+
+bool SaveCheckedDraft(const QuizDraft& draft, const fs::path& draftPath, const Diagnostics& diagnostics,
+                      std::ostream& out, std::ostream& err) {
+  if (diagnostics.HasErrors()) {
+    PrintDiagnosticsSummary(diagnostics, err);
+    return false;
+  }
+  std::string problem;
+  if (!WriteNewFile(draftPath, WriteDraft(draft, draftPath), &problem)) {
+    err << "ploxa-pack: " << problem << '\n';
+    return false;
+  }
+  out << Say("wrote {1}: {2} quiz, {3}", {draftPath.string(), Say(KindName(draft.quiz.kind)),
+                                          Count(draft.quiz.questions.size(), "{1} question", "{1} questions")})
+      << '\n';
+  return true;
+}

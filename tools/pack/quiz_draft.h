@@ -54,3 +54,9 @@ bool WriteNewFile(const std::filesystem::path& path, const std::string& text, st
 
 // "ploxa-pack: N errors; nothing written" after the diagnostics, when there are errors.
 void PrintDiagnosticsSummary(const Diagnostics& diagnostics, std::ostream& err);
+
+// The draft, checked as build checks it, written to `draftPath` when the
+// checks found no error, then "wrote PATH: KIND quiz, N questions" on `out`.
+// False, with the errors' summary or the write's problem on `err`, otherwise.
+bool SaveCheckedDraft(const QuizDraft& draft, const std::filesystem::path& draftPath, const Diagnostics& diagnostics,
+                      std::ostream& out, std::ostream& err);

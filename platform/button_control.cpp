@@ -1,6 +1,7 @@
 // The "Button" class: push buttons, default push buttons, icons, automatic check boxes.
 #include <QPainter>
 
+#include "platform/accessible.h"
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
@@ -27,6 +28,7 @@ void Click(HWND hwnd) {
   if (TypeOf(*w) == BS_AUTOCHECKBOX) {
     if (ButtonState* s = StateOf(*w)) s->checked = !s->checked;
     RepaintWindow(*w);
+    AccessibleCheckChanged(hwnd);
   }
   if (FindWin(w->parent)) {
     SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
@@ -194,9 +196,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case BM_GETCHECK: return IsCheckBox(*w) && s->checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
-      if (IsCheckBox(*w)) {
+      if (IsCheckBox(*w) && s->checked != (wParam == BST_CHECKED)) {
         s->checked = wParam == BST_CHECKED;
         RepaintWindow(*w);
+        AccessibleCheckChanged(hwnd);
       }
       return 0;
     case BM_GETSTATE:

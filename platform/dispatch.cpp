@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "platform/accessible.h"
 #include "platform/qt_host.h"
 #include "platform/win_internal.h"
 
@@ -260,6 +262,7 @@ HWND SetFocus(HWND hwnd) {
     }
   }
   if (Window* w = FindWin(hwnd); w && w->client) w->client->setFocus(Qt::OtherFocusReason);
+  AccessibleFocusMoved(hwnd);
   CallProc(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
@@ -274,9 +277,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      w->text = text ? text : "";
+      const std::string before = std::exchange(w->text, text ? text : "");
       if (IsTopLevel(*w) && w->frame) w->frame->setWindowTitle(FromCp1252(w->text));
       RepaintWindow(*w);
+      AccessibleTextChanged(hwnd, before);
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -7,8 +7,10 @@
 #include <QTextLayout>
 #include <cmath>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/accessible.h"
 #include "platform/cp1252.h"
 #include "platform/win_internal.h"
 
@@ -106,8 +108,10 @@ bool ReplaceSelection(HWND hwnd, Window& w, EditState& s, std::string insert) {
     const QFontMetrics fm(FontOf(w.font));
     if (fm.horizontalAdvance(FromCp1252(next)) > AvailableWidth(w)) return false;
   }
-  w.text = std::move(next);
+  const std::string before = std::exchange(w.text, std::move(next));
   s.anchor = s.caret = start + static_cast<int>(insert.size());
+  AccessibleTextChanged(hwnd, before);
+  AccessibleCaretMoved(hwnd);
   Changed(hwnd, w, s);
   return true;
 }
@@ -151,6 +155,7 @@ void MoveCaret(Window& w, EditState& s, int to, bool extend) {
   if (!extend) s.anchor = s.caret;
   EnsureCaretVisible(w, s);
   RepaintWindow(w);
+  AccessibleCaretMoved(w.handle);
 }
 
 int CharAt(const Window& w, const EditState& s, int x) {
@@ -200,7 +205,12 @@ void KeyDown(HWND hwnd, Window& w, EditState& s, WPARAM vk) {
 
 void Char(HWND hwnd, Window& w, EditState& s, WPARAM ch) {
   switch (ch) {
-    case 0x01: s.anchor = 0; s.caret = Length(w); RepaintWindow(w); return;  // Ctrl+A
+    case 0x01:  // Ctrl+A
+      s.anchor = 0;
+      s.caret = Length(w);
+      RepaintWindow(w);
+      AccessibleCaretMoved(hwnd);
+      return;
     case 0x03: Copy(w, s); return;
     case 0x16: Paste(hwnd, w, s); return;
     case 0x18: Cut(hwnd, w, s); return;
@@ -272,10 +282,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      w->text = text ? text : "";
+      const std::string before = std::exchange(w->text, text ? text : "");
       s->anchor = s->caret = 0;
       s->scrollX = 0;
       RepaintWindow(*w);
+      AccessibleTextChanged(hwnd, before);
       Notify(hwnd, EN_CHANGE);
       return TRUE;
     }
@@ -335,6 +346,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       EnsureCaretVisible(*w, *s);
       RepaintWindow(*w);
+      AccessibleCaretMoved(hwnd);
       return 0;
     }
     case EM_GETSEL: {
@@ -368,6 +380,15 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE: RepaintWindow(*w); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
+}
+
+bool EditSelection(HWND hwnd, int* anchor, int* caret) {
+  Window* w = FindWin(hwnd);
+  const EditState* s = w ? StateOf(*w) : nullptr;
+  if (!s) return false;
+  *anchor = s->anchor;
+  *caret = s->caret;
+  return true;
 }
 
 }  // namespace ploxa::win

@@ -14,7 +14,8 @@ add_library(ploxa_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/termination.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_host.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/qt_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/accessible.cpp ${CMAKE_CURRENT_LIST_DIR}/accessible_node.cpp)
 target_include_directories(ploxa_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(ploxa_platform PUBLIC ploxa_resources Qt6::Widgets Qt6::Gui Qt6::Core)
 

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/accessible.h"
 #include "platform/cp1252.h"
 #include "platform/win_internal.h"
 
@@ -155,6 +156,7 @@ void EnsureApplication() {
 // ---- FrameWidget -----------------------------------------------------------------
 
 FrameWidget::FrameWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+  InstallAccessibility();  // before Qt first asks about this widget
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
   // The platform's rhythm: a pause, then repeats while the button is held.

@@ -29,6 +29,9 @@ class FrameWidget : public QWidget {
   void changeEvent(QEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }
 
+ public:
+  HWND Handle() const { return hwnd_; }
+
  private:
   HWND hwnd_;
   WPARAM trackingHit_ = 0;

@@ -255,6 +255,10 @@ GdiObjectCounts GetGdiObjectCounts();
 // short, as when memory runs out; -1 (the start) for no limit.
 void SetBitmapPixelBudget(long long pixels);
 
+// What a screen reader calls the window (code page 1252) instead of its text; "" gives the text back.
+// An edit control's text is its value, so this is the only name it has.
+BOOL SetWindowAccessibleName(HWND hwnd, LPCSTR name);
+
 // Creates the Qt application from the process's arguments and calls the program's entry.
 using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 int RunWinMain(int argc, char** argv, WinMainProc winMain);

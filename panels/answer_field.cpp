@@ -2,12 +2,12 @@
 
 #include "answers/matcher.h"
 #include "answers/verdict_effects.h"
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
 #include "panels/question_panel.h"
 #include "panels/save_progress.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "panels/app_state.h"
 #include "panels/child_controls.h"
 #include "panels/control_ids.h"
 #include "panels/question_panel.h"
@@ -12,7 +13,6 @@
 #include "platform/win_api.h"
 #include "quiz/link_rule.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 
 namespace {
 

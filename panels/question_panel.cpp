@@ -5,6 +5,7 @@
 
 #include "answers/verdict_effects.h"
 #include "panels/answer_field.h"
+#include "panels/app_state.h"
 #include "panels/child_controls.h"
 #include "panels/control_ids.h"
 #include "panels/media_clips.h"
@@ -16,7 +17,6 @@
 #include "platform/win_api.h"
 #include "quiz/appearance_set.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The question panel's dialog procedure.
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
 #include "panels/media_clips.h"
 #include "panels/question_panel.h"
 #include "panels/question_panel_pictures.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
+#include "panels/program_name.h"
 #include "panels/progress_file.h"
 #include "panels/question_panel.h"
 #include "platform/cp1252.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
-#include "shell/program_name.h"
 
 std::string ProgressFilePath() { return ProgressFileName(GetProgramFileName()); }
 

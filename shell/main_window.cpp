@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "panels/app_state.h"
 #include "panels/child_controls.h"
 #include "panels/control_ids.h"
 #include "panels/question_panel.h"
@@ -11,7 +12,6 @@
 #include "platform/cp1252.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 
 namespace {
 

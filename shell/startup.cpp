@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "panels/answer_field.h"
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
 #include "panels/header_panel.h"
 #include "panels/media_clips.h"
@@ -12,10 +13,9 @@
 #include "quiz/appearance_set.h"
 #include "quiz/quiz_loader.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/platform_services.h"
-#include "shell/program_name.h"
+#include "shell/program_link_record.h"
 
 namespace {
 

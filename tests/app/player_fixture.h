@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "answers/verdict_effects.h"
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
 #include "pictures/picture_loading.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 #include "shell/startup.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/support/quiz_records.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
 #include "platform/win_api.h"
 #include "quiz/quiz_state.h"
-#include "shell/app_state.h"
 #include "shell/startup.h"
 #include "tests/platform/platform_test_support.h"
 

@@ -1,4 +1,7 @@
-// The process-wide values of the player.
+// The process-wide values of the running player. The shell owns them from
+// start-up to shutdown and defines these calls (shell/startup.cpp); the panels'
+// window and dialog procedures, which are handed no pointer of their own, ask
+// for them here.
 #pragma once
 
 class QuizServices;

@@ -1,27 +1,13 @@
-#include "shell/program_name.h"
+#include "shell/program_link_record.h"
 
 #include <cstring>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "platform/program_image.h"
 #include "platform/resource_bundle.h"
 #include "platform/win_api.h"
 #include "tools/standalone/runtime_section.h"
-
-std::string GetProgramFileName() {
-  // Grow the buffer until the whole path fits.
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return "ploxa";
-    if (n + 1 < buffer.size()) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  const std::string path(buffer.data());
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::array<std::uint8_t, LINK_RECORD_SIZE> ProgramLinkRecord() {
   const char* standalone = StandaloneProgramFile();

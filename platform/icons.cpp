@@ -1,11 +1,11 @@
-// System and built-in icons and cursors, and the player's built-in dialog templates.
+// System icons and cursors, and those the program registers as built in.
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <array>
 #include <map>
-#include <vector>
+#include <string>
 
+#include "platform/builtin_images.h"
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
@@ -39,17 +39,6 @@ bool IsOwnModule(HINSTANCE instance) { return instance && instance == GetModuleH
 
 int IdOf(LPCSTR name) { return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : -1; }
 
-QImage TwoColourIcon(const std::function<void(QPainter&)>& draw) {
-  QImage image(32, 32, QImage::Format_ARGB32);
-  image.fill(QColor(192, 192, 192));  // light grey
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::black);
-  draw(p);
-  return image;
-}
-
 QImage ApplicationIconImage() {
   // A small window: the classic generic program icon.
   QImage image(32, 32, QImage::Format_ARGB32);
@@ -62,86 +51,23 @@ QImage ApplicationIconImage() {
   return image;
 }
 
-// Dialog template bytes: style, extended style, no items, position, size, no menu,
-// no class, empty title, then the 8-point font.
-std::vector<std::uint8_t> EmptyDialogTemplate(DWORD style) {
-  std::vector<std::uint8_t> out;
-  auto word = [&](std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  word(static_cast<std::uint16_t>(style & 0xFFFF));
-  word(static_cast<std::uint16_t>(style >> 16));
-  word(0);
-  word(0);
-  word(0);  // items
-  word(0);
-  word(0);
-  word(86);
-  word(100);
-  word(0);  // menu
-  word(0);  // class
-  word(0);  // title
-  word(8);
-  for (char c : std::string_view("MS Sans Serif")) word(static_cast<std::uint16_t>(c));
-  word(0);
-  return out;
+// Images registered for the program's own module, by id.
+std::map<WORD, IconObject>& Builtins(bool cursors) {
+  static auto* icons = new std::map<WORD, IconObject>;
+  static auto* pointers = new std::map<WORD, IconObject>;
+  return cursors ? *pointers : *icons;
+}
+
+HICON SharedBuiltin(HINSTANCE instance, LPCSTR name, bool cursor) {
+  const int id = IdOf(name);
+  if (!IsOwnModule(instance) || id < 0) return nullptr;
+  const auto found = Builtins(cursor).find(static_cast<WORD>(id));
+  if (found == Builtins(cursor).end()) return nullptr;
+  const IconObject& object = found->second;
+  return Shared((cursor ? "cursor " : "icon ") + std::to_string(id), [&object] { return object; });
 }
 
 }  // namespace
-
-QImage PointingHandImage() {
-  // A monochrome pointing hand; the tip of the index finger is at (6, 0).
-  static const char* const kRows[] = {
-      "     XX            ",
-      "    X..X           ",
-      "    X..X           ",
-      "    X..X           ",
-      "    X..X           ",
-      "    X..XXX         ",
-      "    X..X..XXX      ",
-      "    X..X..X..XX    ",
-      " XX X..X..X..X.X   ",
-      "X..XX........X..X  ",
-      "X...X...........X  ",
-      " X..............X  ",
-      "  X.............X  ",
-      "  X.............X  ",
-      "   X...........X   ",
-      "   X...........X   ",
-      "    X.........X    ",
-      "    X.........X    ",
-      "    XXXXXXXXXXX    ",
-  };
-  QImage image(32, 32, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  for (int y = 0; y < static_cast<int>(std::size(kRows)); ++y) {
-    for (int x = 0; kRows[y][x] != '\0'; ++x) {
-      if (kRows[y][x] == 'X') image.setPixelColor(x, y, Qt::black);
-      if (kRows[y][x] == '.') image.setPixelColor(x, y, Qt::white);
-    }
-  }
-  return image;
-}
-
-// The shapes sit in the middle, so a 20-pixel button that clips the icon still shows them.
-QImage PlayIconImage() {
-  return TwoColourIcon([](QPainter& p) {
-    const QPoint triangle[] = {{12, 9}, {12, 23}, {21, 16}};
-    p.drawPolygon(triangle, 3);
-  });
-}
-
-QImage StopIconImage() {
-  return TwoColourIcon([](QPainter& p) { p.drawRect(QRect(11, 11, 10, 10)); });
-}
-
-void RegisterBuiltinResources() {
-  static const std::vector<std::uint8_t> question = EmptyDialogTemplate(WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | DS_SETFONT);
-  static const std::vector<std::uint8_t> header = EmptyDialogTemplate(WS_CHILD | WS_BORDER | DS_SETFONT);
-  AddBuiltinResource(RT_DIALOG, 1001, question.data(), static_cast<DWORD>(question.size()));
-  AddBuiltinResource(RT_DIALOG, 1002, header.data(), static_cast<DWORD>(header.size()));
-}
 
 QPixmap IconPixmap(HICON icon) {
   auto it = Icons().find(HandleValue(icon));
@@ -172,10 +98,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     }
     return nullptr;
   }
-  if (!IsOwnModule(instance)) return nullptr;
-  if (id == 1004) return Shared("1004", [] { return IconObject{PlayIconImage(), {}, std::nullopt}; });
-  if (id == 1005) return Shared("1005", [] { return IconObject{StopIconImage(), {}, std::nullopt}; });
-  return nullptr;
+  return SharedBuiltin(instance, name, false);
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -184,8 +107,13 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (id == 32512) return Shared("arrow", [] { return IconObject{{}, {}, Qt::ArrowCursor}; });
     return nullptr;
   }
-  if (IsOwnModule(instance) && id == 1003) {
-    return Shared("1003", [] { return IconObject{PointingHandImage(), {6, 0}, std::nullopt}; });
-  }
-  return nullptr;
+  return SharedBuiltin(instance, name, true);
+}
+
+void AddBuiltinIcon(WORD id, const QImage& image) {
+  Builtins(false).emplace(id, IconObject{image, {}, std::nullopt});
+}
+
+void AddBuiltinCursor(WORD id, const QImage& image, QPoint hotSpot) {
+  Builtins(true).emplace(id, IconObject{image, hotSpot, std::nullopt});
 }

@@ -207,9 +207,10 @@ int ReleaseDC(HWND hwnd, HDC dc);
 
 // ---- Icons, cursors, message boxes, shell ----------------------------------------
 
-// IDI_APPLICATION, IDI_QUESTION (null instance) and the player's icons 1004, 1005; icon files in bundles are not read.
+// IDI_APPLICATION, IDI_QUESTION (null instance) and the program's built-in icons (platform/builtin_images.h);
+// icon files in bundles are not read.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-// IDC_ARROW (null instance) and the player's pointing hand 1003; cursor files in bundles are not read.
+// IDC_ARROW (null instance) and the program's built-in cursors; cursor files in bundles are not read.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // A modal, ownerless box; buttons MB_OK (IDOK) and MB_YESNO ("Oui"/"Non": IDYES, IDNO; Escape and a
 // dismissal say IDNO), other button sets show OK alone; icons MB_ICONINFORMATION, MB_ICONERROR,

@@ -244,10 +244,4 @@ QString StripPrefix(const QString& text);
 void PaintClient(HWND hwnd, QPainter& painter);
 void PaintNonClient(HWND hwnd, QPainter& painter);
 
-// Built-in images.
-QImage PointingHandImage();
-QImage PlayIconImage();
-QImage StopIconImage();
-void RegisterBuiltinResources();
-
 }  // namespace ploxa::win

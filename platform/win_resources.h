@@ -38,7 +38,7 @@ const char* StandaloneProgramFile();
 // path goes back to the running executable.
 void SetProgramFileForResources(const char* path);
 
-// Not part of the platform: resources compiled into the player (dialog templates,
-// cursor, icons). They are searched after the bundle. The bytes must outlive the
-// process's use of them (static data).
+// Not part of the platform: resources compiled into the program, such as its dialog
+// templates (icons and cursors: platform/builtin_images.h). They are searched after
+// the bundle. The bytes must outlive the process's use of them (static data).
 void AddBuiltinResource(LPCSTR type, WORD id, const void* bytes, DWORD size);

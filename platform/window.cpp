@@ -222,7 +222,6 @@ void RegisterBuiltinClasses() {
   if (done) return;
   done = true;
   EnsureApplication();
-  RegisterBuiltinResources();
   auto add = [](const char* name, WNDPROC proc, UINT style) {
     auto c = std::make_shared<WindowClass>();
     c->name = name;

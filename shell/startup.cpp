@@ -13,6 +13,7 @@
 #include "quiz/appearance_set.h"
 #include "quiz/quiz_loader.h"
 #include "quiz/quiz_state.h"
+#include "shell/builtin_resources.h"
 #include "shell/main_window.h"
 #include "shell/platform_services.h"
 #include "shell/program_link_record.h"
@@ -38,6 +39,7 @@ QuizServices& AppServices() { return Services(); }
 bool QuizLoaded() { return quizLoaded; }
 
 bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
+  RegisterPlayerResources();
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;

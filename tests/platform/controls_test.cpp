@@ -14,6 +14,7 @@ namespace {
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterTestResources();
     Log().clear();
     ClearColorAnswers();
     top_ = CreateRecorder(500, 300, WS_POPUP | WS_VISIBLE);
@@ -123,7 +124,7 @@ TEST_F(ControlsTest, DialogBackgroundComesFromItsOwnProcedure) {
     SCOPED_TRACE(c.name);
     ClearColorAnswers();
     if (c.answered) SetColorAnswer(-1, Brush(RGB(128, 128, 255)), TRANSPARENT, 0);
-    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1002), top_, RecordingDialogProc, 0);
+    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(PLAIN_PANEL_TEMPLATE), top_, RecordingDialogProc, 0);
     SetWindowPos(dlg, nullptr, 0, 0, 200, 60, SWP_NOZORDER);
     ShowWindow(dlg, SW_SHOWNORMAL);
     EXPECT_EQ(PixelAt(dlg, QPoint(10, 10)), c.expected);
@@ -229,23 +230,23 @@ TEST_F(ControlsTest, CheckedBoxShowsItsTickAndIconButtonsTheirIcon) {
   EXPECT_EQ(checked.pixelColor(3, 4), QColor(255, 255, 255)) << "white box interior";
 
   HWND play = Make("Button", BS_DEFPUSHBUTTON | BS_ICON, "", 6001, 20, 20);
-  HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1004));
+  HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(TEST_ICON_ID));
   EXPECT_EQ(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)), 0);
-  EXPECT_EQ(PixelAt(play, QPoint(9, 10)), QColor(0, 0, 0)) << "the triangle in the middle";
+  EXPECT_EQ(PixelAt(play, QPoint(9, 10)), QColor(0, 0, 0)) << "the square in the middle";
   EXPECT_EQ(PixelAt(play, QPoint(0, 0)), QColor(0, 0, 0)) << "the default button's frame";
 }
 
-TEST_F(ControlsTest, ClassCursorOfTheLinkIsTheHandWithItsHotSpot) {
+TEST_F(ControlsTest, ClassCursorOfALinkIsABuiltinCursorWithItsHotSpot) {
   HWND link = Make("Static", SS_NOTIFY, "lien", 24);
-  HCURSOR hand = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1003));
+  HCURSOR hand = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(TEST_CURSOR_ID));
   ASSERT_TRUE(hand);
   SetClassLongA(link, GCL_HCURSOR, reinterpret_cast<LONG_PTR>(hand));
   const QCursor cursor = ClientWidgetOf(link)->cursor();
-  EXPECT_EQ(cursor.hotSpot(), QPoint(6, 0));
-  EXPECT_EQ(cursor.pixmap().toImage().pixelColor(6, 0), QColor(0, 0, 0));
+  EXPECT_EQ(cursor.hotSpot(), TEST_CURSOR_HOT_SPOT);
+  EXPECT_EQ(cursor.pixmap().toImage().pixelColor(TEST_CURSOR_HOT_SPOT), QColor(0, 0, 0));
   EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
   HWND later = Make("Static", SS_NOTIFY, "autre", 25);
-  EXPECT_EQ(ClientWidgetOf(later)->cursor().hotSpot(), QPoint(6, 0)) << "the class cursor, shared by all statics";
+  EXPECT_EQ(ClientWidgetOf(later)->cursor().hotSpot(), TEST_CURSOR_HOT_SPOT) << "the class cursor, shared by all statics";
   // Restore the arrow: the class is process-wide.
   SetClassLongA(link, GCL_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorA(nullptr, IDC_ARROW)));
 }

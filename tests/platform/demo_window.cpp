@@ -1,9 +1,24 @@
 #include "tests/platform/demo_window.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/win_resources.h"
 
 namespace ploxa::demo {
 namespace {
+
+// The panel's dialog template, built into the demo: a bordered child without
+// items, 86 x 100 dialog units, in the 8-point "MS Sans Serif".
+constexpr WORD kPanelTemplate = 100;
+const std::uint8_t kPanelTemplateBytes[] = {
+    0x40, 0x00, 0x80, 0x40,  // WS_CHILD | WS_BORDER | DS_SETFONT
+    0, 0, 0, 0,              // extended style
+    0, 0,                    // items
+    0, 0, 0, 0, 86, 0, 100, 0,  // position and size
+    0, 0, 0, 0, 0, 0,        // menu, class, title
+    8, 0,                    // point size
+    'M', 0, 'S', 0, ' ', 0, 'S', 0, 'a', 0, 'n', 0, 's', 0, ' ', 0, 'S', 0, 'e', 0, 'r', 0, 'i', 0, 'f', 0, 0, 0};
 
 HWND g_panel = nullptr;
 HBRUSH g_panelBrush = nullptr;
@@ -100,6 +115,7 @@ std::string Hex(const std::string& bytes) {
 HWND CreateDemo(HINSTANCE instance, HWND* mainWindow) {
   static bool registered = false;
   if (!registered) {
+    AddBuiltinResource(RT_DIALOG, kPanelTemplate, kPanelTemplateBytes, sizeof kPanelTemplateBytes);
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
@@ -119,7 +135,7 @@ HWND CreateDemo(HINSTANCE instance, HWND* mainWindow) {
   const int width = own.right - own.left, height = own.bottom - own.top;
   SetWindowPos(main, nullptr, screen.left + (screen.right - screen.left - width) / 2,
                screen.top + (screen.bottom - screen.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  g_panel = CreateDialogParamA(instance, MAKEINTRESOURCEA(1002), main, PanelProc, 0);
+  g_panel = CreateDialogParamA(instance, MAKEINTRESOURCEA(kPanelTemplate), main, PanelProc, 0);
   ShowWindow(g_panel, SW_SHOWNORMAL);
   ShowWindow(main, SW_SHOWNORMAL);
   if (mainWindow) *mainWindow = main;

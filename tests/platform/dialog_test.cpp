@@ -54,6 +54,7 @@ INT_PTR CALLBACK PanelProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterTestResources();
     Log().clear();
     top_ = CreateRecorder(500, 400);
   }
@@ -62,7 +63,7 @@ class DialogTest : public ::testing::Test {
     PumpMessages();
   }
   HWND MakePanel() {
-    HWND panel = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1001), top_, PanelProc, 0);
+    HWND panel = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(SCROLLED_PANEL_TEMPLATE), top_, PanelProc, 0);
     SetWindowPos(panel, nullptr, 0, 0, 300, 300, SWP_NOZORDER);
     ShowWindow(panel, SW_SHOWNORMAL);
     ShowWindow(top_, SW_SHOWNORMAL);
@@ -77,8 +78,8 @@ TEST_F(DialogTest, TemplatesGiveStylesFontAndInitialisationInOrder) {
     DWORD style;
     LONG clientSide;  // of a 300 x 300 panel: less the border and the scroll bars
   } cases[] = {
-      {1001, WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | DS_SETFONT, 300 - 2 - 16},
-      {1002, WS_CHILD | WS_BORDER | DS_SETFONT, 300 - 2},
+      {SCROLLED_PANEL_TEMPLATE, WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | DS_SETFONT, 300 - 2 - 16},
+      {PLAIN_PANEL_TEMPLATE, WS_CHILD | WS_BORDER | DS_SETFONT, 300 - 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -106,26 +107,6 @@ TEST_F(DialogTest, TemplatesGiveStylesFontAndInitialisationInOrder) {
     EXPECT_FALSE(EndDialog(dlg, 0)) << "harmless on a destroyed dialog";
   }
 }
-
-// Template bytes, little-endian, as a resource compiler writes them.
-struct TemplateBytes {
-  std::vector<std::uint8_t> bytes;
-  TemplateBytes& Word(std::uint16_t v) {
-    bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-    return *this;
-  }
-  TemplateBytes& Dword(std::uint32_t v) { return Word(static_cast<std::uint16_t>(v & 0xFFFF)).Word(static_cast<std::uint16_t>(v >> 16)); }
-  TemplateBytes& Text(const char16_t* s) {
-    for (; *s; ++s) Word(*s);
-    return Word(0);
-  }
-  TemplateBytes& Header(DWORD style) { return Dword(style).Dword(0).Word(0).Word(0).Word(0).Word(86).Word(100); }
-  TemplateBytes& Cut(std::size_t n) {
-    bytes.resize(n);
-    return *this;
-  }
-};
 
 TEST_F(DialogTest, DamagedTemplatesGiveNoDialog) {
   const struct {

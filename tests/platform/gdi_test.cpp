@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "platform/builtin_images.h"
 #include "tests/platform/platform_test_support.h"
 
 using namespace ploxa::test;
@@ -119,39 +120,51 @@ TEST(GdiTest, DcCallsOnAStaleDcFail) {
   EXPECT_EQ(SetBkMode(dc, OPAQUE), 0);
 }
 
-TEST(GdiTest, IconsAndCursors) {
-  HINSTANCE self = GetModuleHandleA(nullptr);
+TEST(GdiTest, SystemIconsAndCursors) {
   EXPECT_TRUE(LoadIconA(nullptr, IDI_APPLICATION));
   EXPECT_TRUE(LoadIconA(nullptr, IDI_QUESTION));
-  EXPECT_EQ(LoadIconA(self, MAKEINTRESOURCEA(1004)), LoadIconA(self, MAKEINTRESOURCEA(1004))) << "shared";
-  EXPECT_FALSE(LoadIconA(self, MAKEINTRESOURCEA(9999)));
-  EXPECT_FALSE(LoadCursorA(self, MAKEINTRESOURCEA(9999)));
-  const struct {
-    int id;
-    QPoint inside;
-  } icons[] = {{1004, {14, 16}}, {1005, {16, 16}}};
-  for (const auto& c : icons) {
-    SCOPED_TRACE(c.id);
-    const QImage image = IconPixmap(LoadIconA(self, MAKEINTRESOURCEA(static_cast<WORD>(c.id)))).toImage();
-    ASSERT_EQ(image.size(), QSize(32, 32));
-    EXPECT_EQ(image.pixelColor(c.inside), QColor(0, 0, 0));
-    EXPECT_EQ(image.pixelColor(1, 1), QColor(192, 192, 192));
-    int colours = 0;
-    QColor seen[2];
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 32; ++x) {
-        const QColor p = image.pixelColor(x, y);
-        if ((colours < 1 || p != seen[0]) && (colours < 2 || p != seen[1])) {
-          if (colours < 2) seen[colours] = p;
-          ++colours;
-        }
-      }
-    }
-    EXPECT_EQ(colours, 2) << "two colours";
-  }
-  const QCursor hand = CursorOf(LoadCursorA(self, MAKEINTRESOURCEA(1003)));
-  EXPECT_EQ(hand.hotSpot(), QPoint(6, 0));
+  EXPECT_EQ(LoadIconA(nullptr, IDI_QUESTION), LoadIconA(nullptr, IDI_QUESTION)) << "shared";
   EXPECT_EQ(CursorOf(LoadCursorA(nullptr, IDC_ARROW)).shape(), Qt::ArrowCursor);
+}
+
+QImage Filled(QColor colour) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(colour);
+  return image;
+}
+
+// The layer has no icon or cursor of its own for the program's module: it
+// serves what the program registered, by id, and nothing else.
+TEST(GdiTest, BuiltinIconsAndCursorsAreTheRegisteredImages) {
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  const WORD icon = 6101, cursor = 6102;
+  EXPECT_FALSE(LoadIconA(self, MAKEINTRESOURCEA(icon))) << "not yet registered";
+  AddBuiltinIcon(icon, Filled(Qt::red));
+  AddBuiltinIcon(icon, Filled(Qt::blue));
+  AddBuiltinCursor(cursor, Filled(Qt::green), QPoint(3, 7));
+
+  const HICON loaded = LoadIconA(self, MAKEINTRESOURCEA(icon));
+  EXPECT_EQ(LoadIconA(self, MAKEINTRESOURCEA(icon)), loaded) << "shared";
+  EXPECT_EQ(IconPixmap(loaded).toImage().pixelColor(5, 5), QColor(Qt::red)) << "the first image given the id stands";
+  const QCursor pointer = CursorOf(LoadCursorA(self, MAKEINTRESOURCEA(cursor)));
+  EXPECT_EQ(pointer.hotSpot(), QPoint(3, 7));
+  EXPECT_EQ(pointer.pixmap().toImage().pixelColor(3, 7), QColor(Qt::green));
+
+  const struct {
+    const char* name;
+    const void* handle;
+  } none[] = {
+      {"an id nobody registered", LoadIconA(self, MAKEINTRESOURCEA(9999))},
+      {"a cursor id nobody registered", LoadCursorA(self, MAKEINTRESOURCEA(9999))},
+      {"the player's play icon, which is the player's to register", LoadIconA(self, MAKEINTRESOURCEA(1004))},
+      {"the player's pointing hand, likewise", LoadCursorA(self, MAKEINTRESOURCEA(1003))},
+      {"a registered icon without the module", LoadIconA(nullptr, MAKEINTRESOURCEA(icon))},
+      {"a registered icon of another module", LoadIconA(reinterpret_cast<HINSTANCE>(0x1234), MAKEINTRESOURCEA(icon))},
+      {"a registered cursor as an icon", LoadIconA(self, MAKEINTRESOURCEA(cursor))},
+      {"a registered icon as a cursor", LoadCursorA(self, MAKEINTRESOURCEA(icon))},
+      {"a name, not an id", LoadIconA(self, "PLAY")},
+  };
+  for (const auto& c : none) EXPECT_EQ(c.handle, nullptr) << c.name;
 }
 
 TEST(GdiTest, MessageBoxesGoToTheHookWithCaptionTextAndFlags) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <map>
 #include <tuple>
+
+#include "platform/builtin_images.h"
+#include "platform/win_resources.h"
 
 namespace ploxa::test {
 using ploxa::win::ClientWidgetOf;
@@ -44,7 +48,30 @@ QWindow* TopWindowOf(HWND hwnd) {
   return frame ? frame->windowHandle() : nullptr;
 }
 
+std::vector<std::uint8_t> EmptyTemplate(DWORD style) {
+  return TemplateBytes().Header(style | DS_SETFONT).Word(0).Word(0).Word(0).Word(8).Text(u"MS Sans Serif").bytes;
+}
+
 }  // namespace
+
+void RegisterTestResources() {
+  static const bool registered = [] {
+    static const std::vector<std::uint8_t> scrolled = EmptyTemplate(WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL);
+    static const std::vector<std::uint8_t> plain = EmptyTemplate(WS_CHILD | WS_BORDER);
+    AddBuiltinResource(RT_DIALOG, SCROLLED_PANEL_TEMPLATE, scrolled.data(), static_cast<DWORD>(scrolled.size()));
+    AddBuiltinResource(RT_DIALOG, PLAIN_PANEL_TEMPLATE, plain.data(), static_cast<DWORD>(plain.size()));
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(QColor(192, 192, 192));
+    QPainter(&icon).fillRect(QRect(11, 11, 10, 10), Qt::black);
+    AddBuiltinIcon(TEST_ICON_ID, icon);
+    QImage cursor(32, 32, QImage::Format_ARGB32);
+    cursor.fill(Qt::transparent);
+    QPainter(&cursor).fillRect(QRect(TEST_CURSOR_HOT_SPOT - QPoint(2, 2), QSize(5, 5)), Qt::black);
+    AddBuiltinCursor(TEST_CURSOR_ID, cursor, TEST_CURSOR_HOT_SPOT);
+    return true;
+  }();
+  (void)registered;
+}
 
 std::vector<Recorded>& Log() {
   static std::vector<Recorded> log;

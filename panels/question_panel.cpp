@@ -80,6 +80,8 @@ struct Builder {
     SetFont(field, quiz->answerFont, FALSE);
     // What a progress file can keep, so nothing typed is cut at the next save.
     SendMessageA(field, EM_LIMITTEXT, ANSWER_TEXT_SIZE - 1, 0);
+    // A screen reader names the field by its question.
+    SetWindowAccessibleName(field, node ? node->prompt : "");
     CreateControl(panel, "Static", "?", WS_BORDER | SS_CENTER | SS_CENTERIMAGE, 790, y, 100, 20, VerdictLabelId(id));
     Finish(field, id);
     y += TEXT_ROW_PITCH;
@@ -120,6 +122,19 @@ struct Builder {
       DeleteObject(rowPictures[c]);
     }
     rowPictures[c] = nullptr;
+  }
+
+  // A screen reader names a cell's field "Question n", and by its answer's label
+  // where a question has two answers.
+  void NameCellField(HWND field, int n, int k, int answers) const {
+    char name[32 + TEXT_FIELD_SIZE];
+    const char* label = k == 1 ? quiz->answerLabel1 : quiz->answerLabel2;
+    if (answers == 2 && label[0] != '\0') {
+      wsprintfA(name, "Question %d, %s", n, label);
+    } else {
+      wsprintfA(name, "Question %d", n);
+    }
+    SetWindowAccessibleName(field, name);
   }
 
   // False when construction must stop (a media player that cannot be made).
@@ -185,6 +200,7 @@ struct Builder {
       }
       SetFont(field, quiz->answerFont, FALSE);
       SendMessageA(field, EM_LIMITTEXT, CELL_ANSWER_LIMIT, 0);
+      NameCellField(field, n, k, answers);
       Finish(field, id);
     }
 
@@ -198,6 +214,12 @@ struct Builder {
       HWND stop = CreateControl(panel, "Button", "", buttonStyle, x, t + 20, 20, 19, STOP_BUTTON_ID + n);
       SendMessageA(stop, BM_SETIMAGE, IMAGE_ICON,
                    reinterpret_cast<LPARAM>(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(STOP_ICON_ID))));
+      // The buttons show icons only: a screen reader says what they do.
+      char name[48];
+      wsprintfA(name, "Lire l'extrait %d", n);
+      SetWindowAccessibleName(play, name);
+      wsprintfA(name, "Arr\xEAter l'extrait %d", n);
+      SetWindowAccessibleName(stop, name);
     }
 
     if (n % 3 == 1) {

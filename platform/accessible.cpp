@@ -38,14 +38,19 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   return nullptr;
 }
 
+AccessibleEventTap g_tap = nullptr;
+
 // The node's frame widget when someone listens.
 QObject* Listened(HWND hwnd) {
-  if (!QAccessible::isActive()) return nullptr;
+  if (!QAccessible::isActive() && !g_tap) return nullptr;
   Window* w = FindWin(hwnd);
   return w ? w->frame.data() : nullptr;
 }
 
-void Send(QAccessibleEvent&& event) { QAccessible::updateAccessibility(&event); }
+void Send(QAccessibleEvent&& event) {
+  if (g_tap) g_tap(&event);
+  if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
+}
 
 }  // namespace
 
@@ -85,6 +90,12 @@ void AccessibleCaretMoved(HWND hwnd) {
   if (anchor != caret) Send(QAccessibleTextSelectionEvent(frame, std::min(anchor, caret), std::max(anchor, caret)));
   Send(QAccessibleTextCursorEvent(frame, caret));
 }
+
+void AccessibleShown(HWND hwnd, bool shown) {
+  if (QObject* frame = Listened(hwnd)) Send(QAccessibleEvent(frame, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide));
+}
+
+void SetAccessibleEventTap(AccessibleEventTap tap) { g_tap = tap; }
 
 void AccessibleCheckChanged(HWND hwnd) {
   QObject* frame = Listened(hwnd);

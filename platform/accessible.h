@@ -11,6 +11,8 @@
 
 #include "platform/win_types.h"
 
+class QAccessibleEvent;
+
 namespace ploxa::win {
 
 // Installs the layer's accessibility factory once; later calls do nothing.
@@ -25,6 +27,14 @@ void AccessibleTextChanged(HWND hwnd, std::string_view before);
 void AccessibleCaretMoved(HWND hwnd);
 // A check box was ticked or cleared.
 void AccessibleCheckChanged(HWND hwnd);
+// The window was shown or hidden (ShowWindow).
+void AccessibleShown(HWND hwnd, bool shown);
+
+// For tests: every event the layer reports also goes to `tap` (null: none). Qt
+// passes events on only while an assistive tool listens, which never happens
+// on the offscreen platform.
+using AccessibleEventTap = void (*)(QAccessibleEvent* event);
+void SetAccessibleEventTap(AccessibleEventTap tap);
 
 // An edit control's selection anchor and caret (byte offsets); false for a
 // window that is not an edit control.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/accessible.h"
 #include "platform/qt_host.h"
 #include "platform/win_internal.h"
 
@@ -575,6 +576,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     SetFocus(hwnd);
   }
   if (w && activate && w->frame) w->frame->activateWindow();
+  if (w && (wasVisible != FALSE) != show) AccessibleShown(hwnd, show);
   return wasVisible;
 }
 

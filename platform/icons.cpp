@@ -1,7 +1,7 @@
 // System icons and cursors, and those the program registers as built in.
-#include <QApplication>
+#include <QCursor>
 #include <QPainter>
-#include <QStyle>
+#include <QPainterPath>
 #include <map>
 #include <string>
 
@@ -21,6 +21,13 @@ struct IconObject {
 std::unordered_map<ULONG_PTR, IconObject>& Icons() {
   static auto* icons = new std::unordered_map<ULONG_PTR, IconObject>;
   return *icons;
+}
+
+// Cursors made on first use, shared by every window that shows them: a cursor
+// made from an image converts its pixels and its mask each time.
+std::unordered_map<ULONG_PTR, QCursor>& Cursors() {
+  static auto* cursors = new std::unordered_map<ULONG_PTR, QCursor>;
+  return *cursors;
 }
 
 HICON Shared(const std::string& key, const std::function<IconObject()>& make) {
@@ -51,6 +58,30 @@ QImage ApplicationIconImage() {
   return image;
 }
 
+// A white question mark in a blue disc, drawn rather than taken from the desktop's
+// icon theme: reading a theme's index costs about 10 ms at start, and the icon
+// would differ from one desktop to the next.
+QImage QuestionIconImage() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(Qt::white, 1.5));
+  p.setBrush(QColor(0, 90, 190));
+  p.drawEllipse(QRectF(2, 2, 28, 28));
+  QPainterPath mark;
+  mark.moveTo(11, 12.5);
+  mark.arcTo(QRectF(11, 7, 10, 10), 180, -270);
+  mark.quadTo(16, 17, 16, 20);
+  p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(mark);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(14.25, 22.25, 3.5, 3.5));
+  return image;
+}
+
 // Images registered for the program's own module, by id.
 std::map<WORD, IconObject>& Builtins(bool cursors) {
   static auto* icons = new std::map<WORD, IconObject>;
@@ -78,8 +109,16 @@ QPixmap IconPixmap(HICON icon) {
 QCursor CursorOf(HCURSOR cursor) {
   auto it = Icons().find(HandleValue(cursor));
   if (it == Icons().end()) return QCursor(Qt::ArrowCursor);
-  if (it->second.shape) return QCursor(*it->second.shape);
-  return QCursor(QPixmap::fromImage(it->second.image), it->second.hotSpot.x(), it->second.hotSpot.y());
+  auto made = Cursors().find(it->first);
+  if (made == Cursors().end()) {
+    const IconObject& object = it->second;
+    made = Cursors()
+               .emplace(it->first, object.shape ? QCursor(*object.shape)
+                                                : QCursor(QPixmap::fromImage(object.image), object.hotSpot.x(),
+                                                          object.hotSpot.y()))
+               .first;
+  }
+  return made->second;
 }
 
 }  // namespace ploxa::win
@@ -91,10 +130,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   if (!instance) {
     if (id == 32512) return Shared("app", [] { return IconObject{ApplicationIconImage(), {}, std::nullopt}; });
     if (id == 32514) {
-      return Shared("question", [] {
-        const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion);
-        return IconObject{icon.pixmap(32, 32).toImage(), {}, std::nullopt};
-      });
+      return Shared("question", [] { return IconObject{QuestionIconImage(), {}, std::nullopt}; });
     }
     return nullptr;
   }

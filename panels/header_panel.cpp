@@ -51,7 +51,9 @@ void CreateControls(HWND panel, const QuizState& quiz) {
   char counter[32];
   wsprintfA(counter, " 0 / %d", quiz.questionCount);
   SetFont(CreateControl(panel, "Static", counter, SS_CENTER, 10, 1, 80, 20, COUNTER_LABEL_ID), quiz.counterFont, FALSE);
-  SetFont(CreateControl(panel, "edit", "", ES_READONLY, 44, 29, CODE_FIELD_WIDTH, 16, CODE_FIELD_ID), stock, TRUE);
+  HWND code = CreateControl(panel, "edit", "", ES_READONLY, 44, 29, CODE_FIELD_WIDTH, 16, CODE_FIELD_ID);
+  SetFont(code, stock, TRUE);
+  SetWindowAccessibleName(code, "Code");  // what its caption says, for a screen reader
   CreateControl(panel, "Static", "", WS_BORDER, 0, 26, 100, 1, LOWER_LEFT_RULE_ID);
   CreateControl(panel, "Static", "", WS_BORDER, 100, 0, 1, 50, LEFT_RULE_ID);
   CreateControl(panel, "Static", "", WS_BORDER, 730, 0, 1, 50, RIGHT_RULE_ID);

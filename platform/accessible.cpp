@@ -67,8 +67,9 @@ void AccessibleFocusMoved(HWND hwnd) {
 
 void AccessibleTextChanged(HWND hwnd, std::string_view before) {
   QObject* frame = Listened(hwnd);
+  if (!frame || FindWin(hwnd)->text == before) return;  // the same text again says nothing new
   WindowNode* node = NodeOf(hwnd);
-  if (!frame || !node) return;
+  if (!node) return;
   if (node->role() == QAccessible::EditableText) {
     const QString now = node->text(QAccessible::Value);
     Send(QAccessibleTextUpdateEvent(frame, 0, node->Displayed(before), now));

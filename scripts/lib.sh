@@ -10,8 +10,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
   libzstd-dev icu-devtools binutils)
 # Packages to run the tests: a real X server, a window manager and tools to drive and look at it;
 # libpng as the reference the PNG decoder is compared with; ffmpeg makes the video clips of the
-# end-to-end video test.
-TEST_PACKAGES=(xvfb xauth xdotool openbox wmctrl imagemagick libgl1-mesa-dri x11-utils x11-xserver-utils libpng-dev zlib1g-dev ffmpeg)
+# end-to-end video test; a session bus, the accessibility bus and registry and pyatspi read the
+# player's accessible tree as a screen reader does.
+TEST_PACKAGES=(xvfb xauth xdotool openbox wmctrl imagemagick libgl1-mesa-dri x11-utils x11-xserver-utils libpng-dev zlib1g-dev ffmpeg
+  dbus-daemon at-spi2-core python3-pyatspi)
 # Packages for fuzzing (clang, libFuzzer) and the benchmarks' reference libraries.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(libbenchmark-dev libpng-dev libspng-dev zlib1g-dev libdeflate-dev libturbojpeg0-dev)

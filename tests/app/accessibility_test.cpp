@@ -140,7 +140,7 @@ TEST_F(Spoken, ATextQuizNamesEachFieldByItsPrompt) {
       {"header panel", windows.header, QAccessible::Pane, "", "", 0},
       {"title", H(TITLE_LABEL_ID), QAccessible::StaticText, "Quiz d'essai", "", kReadOnly},
       {"counter", H(COUNTER_LABEL_ID), QAccessible::StaticText, " 0 / 3", "", kReadOnly},
-      {"code line", H(CODE_FIELD_ID), QAccessible::EditableText, "", "", kFocusable | kReadOnly},
+      {"code line", H(CODE_FIELD_ID), QAccessible::EditableText, "Code", "", kFocusable | kReadOnly},
       {"save", H(SAVE_BUTTON_ID), QAccessible::PushButton, "Sauver", "", kFocusable},
       {"first prompt", Q(QUESTION_LABEL_ID), QAccessible::StaticText, U("Ville numéro 1 ?"), "", kReadOnly},
       {"first field", Q(4001), QAccessible::EditableText, U("Ville numéro 1 ?"), "", kFocused | kFocusable},
@@ -215,6 +215,7 @@ TEST_F(Spoken, ATypedAnswerIsHeardAsTextThenVerdictThenCounter) {
   EXPECT_EQ(Node(Q(5002))->text(QAccessible::Name), "BRAVO");
   EXPECT_TRUE(Heard(QAccessible::TextUpdated, H(COUNTER_LABEL_ID), " 1 / 3"));
   EXPECT_EQ(Node(H(COUNTER_LABEL_ID))->text(QAccessible::Name), " 1 / 3");
+  EXPECT_TRUE(Heard(QAccessible::ValueChanged, H(CODE_FIELD_ID), "code 1")) << "the code line";
 
   Log().clear();
   Stroke(Q(4002), Qt::Key_Tab, "\t");

@@ -20,7 +20,11 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 }  // namespace
 
 const char* RuntimeName(int quizKind) {
-  return quizKind == KIND_SOUND || quizKind == KIND_VIDEO ? "ploxa-runtime-media.zst" : "ploxa-runtime-text.zst";
+  switch (quizKind) {
+    case KIND_SOUND: return "ploxa-runtime-sound.zst";
+    case KIND_VIDEO: return "ploxa-runtime-video.zst";
+    default: return "ploxa-runtime-text.zst";
+  }
 }
 
 bool LoadStandaloneParts(const std::filesystem::path& folder, int quizKind, StandaloneParts& parts,

@@ -15,7 +15,8 @@
 
 // The launcher and runtimes' names, beside the packer as the player is.
 inline constexpr const char* LAUNCHER_NAME = "ploxa-launcher";
-// The runtime of text and picture quizzes, or of sound and video ones.
+// The runtime of a quiz of this kind: text and picture quizzes share one; sound
+// quizzes have one without a video decoder, video quizzes one with it.
 const char* RuntimeName(int quizKind);
 
 struct StandaloneParts {

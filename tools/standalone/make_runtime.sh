@@ -4,8 +4,10 @@
 # player reads its link record from its program file), every shared library it
 # and its plugins load (the dynamic loader among them), the Qt plugins used,
 # the fonts the layout is measured with and a fontconfig configuration of
-# their own. KIND "text" serves text and picture quizzes; "media" adds Qt's
-# multimedia plugin and the GStreamer plugins that play WAV, MP3 and MPEG-4 AVI.
+# their own. KIND "text" serves text and picture quizzes; "sound" adds Qt's
+# multimedia plugin and the GStreamer plugins that play WAV and MP3; "video"
+# adds to those the AVI reader and the MPEG-4 decoder, whose libraries the
+# player never runs are replaced by stand-ins (stub_library.sh).
 # Usage: make_runtime.sh PLAYER KIND ARCHIVER OUTPUT
 set -eu
 player=$1
@@ -30,15 +32,38 @@ gstplugins=$libdir/gstreamer-1.0
 plugins="platforms/libqxcb.so platforminputcontexts/libcomposeplatforminputcontextplugin.so
   imageformats/libqjpeg.so imageformats/libqgif.so imageformats/libqico.so"
 elements=""
+stand_ins=""
+stand_in_names=""
 case $kind in
   text) ;;
-  media)
+  sound | video)
     plugins="$plugins multimedia/libgstreamermediaplugin.so"
+    # Qt's sink makes a video converter for sounds too; MP3 files begin with an
+    # ID3 tag, which id3demux takes off.
     elements="coreelements playback typefindfunctions autodetect audioconvert audioresample volume
-      wavparse audioparsers mpg123 avi libav videoconvertscale pulseaudio"
+      wavparse audioparsers id3demux mpg123 videoconvertscale pulseaudio"
     ;;
-  *) echo "make_runtime.sh: KIND is text or media, not $kind" >&2; exit 2 ;;
+  *) echo "make_runtime.sh: KIND is text, sound or video, not $kind" >&2; exit 2 ;;
 esac
+if [ "$kind" = video ]; then
+  elements="$elements avi libav"
+  # The libav plugin links libavformat and libavfilter (with their network
+  # protocols, speech synthesis, filters and the rest) for demuxers, muxers
+  # and a deinterlacer the player never makes, and libavcodec links codec
+  # libraries for other formats and for encoding; MPEG-4 video is decoded by
+  # libavcodec's own code. These get stand-ins (stub_library.sh), and what
+  # only they need is left out. The plugin lists libavformat's demuxers and
+  # muxers when it loads: its stand-in answers none. The codec libraries that
+  # libavcodec asks what they can do when it starts (libaom, libvpx, libx265)
+  # stay. Only libavcodec and these need them (checked below), so no other
+  # library can call a stand-in. SONAME[:FUNCTION,...] answering zero.
+  stand_ins="libavformat.so.59:av_demuxer_iterate,av_muxer_iterate libavfilter.so.8 libcairo.so.2
+    libcodec2.so.1.0 libdav1d.so.6 libgsm.so.1 libjxl.so.0.7 libjxl_threads.so.0.7 libopenjp2.so.7 librav1e.so.0
+    librsvg-2.so.2 libshine.so.3 libsnappy.so.1 libspeex.so.1 libSvtAv1Enc.so.1 libtheoradec.so.1
+    libtheoraenc.so.1 libtwolame.so.0 libwebp.so.7 libwebpmux.so.3 libx264.so.164 libxvidcore.so.4 libzvbi.so.0"
+  stand_in_names=$(for entry in $stand_ins; do printf '%s ' "${entry%%:*}"; done)
+  stand_in_users="libgstlibav.so libavcodec.so.59 $stand_in_names"
+fi
 
 strip --strip-all -o "$stage/ploxa" "$player"
 chmod 755 "$stage/ploxa"
@@ -59,13 +84,46 @@ if [ -n "$elements" ]; then
   done
 fi
 
-# Every library the objects need, under its soname, and the dynamic loader.
-for o in $objects; do
-  ldd "$o" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 } $1 ~ /^\/.*ld-linux/ { print "ld-linux-x86-64.so.2", $1 }'
-done | sort -u | while read -r soname path; do
+# The libraries the objects need, by soname and path, the dynamic loader among
+# them. Given a folder, a library found there is taken (a stand-in), and what
+# only the real one needs is not.
+needed_libraries() {
+  for o in $objects; do
+    LD_LIBRARY_PATH=${1:-} ldd "$o" |
+      awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 } $1 ~ /^\/.*ld-linux/ { print "ld-linux-x86-64.so.2", $1 }'
+  done | sort -u
+}
+stand_in_folder=""
+if [ -n "$stand_ins" ]; then
+  stand_in_folder=$stage.stand-ins
+  mkdir "$stand_in_folder"
+  trap 'rm -rf "$stage" "$stand_in_folder"' EXIT
+  needed_libraries >"$stand_in_folder.all"
+  for entry in $stand_ins; do
+    soname=${entry%%:*}
+    answering=""
+    [ "$soname" = "$entry" ] || answering=$(echo "${entry#*:}" | tr , ' ')
+    path=$(awk -v s="$soname" '$1 == s { print $2 }' "$stand_in_folder.all")
+    [ -n "$path" ] || { echo "make_runtime.sh: nothing loads $soname, which is to have a stand-in" >&2; exit 1; }
+    # shellcheck disable=SC2086  # one function a word
+    sh "$(dirname "$0")/stub_library.sh" "$path" "$stand_in_folder/$soname" $answering
+  done
+  rm "$stand_in_folder.all"
+fi
+needed_libraries "$stand_in_folder" | while read -r soname path; do
   [ -e "$stage/lib/$soname" ] || cp -L "$path" "$stage/lib/$soname"
 done
 [ -e "$stage/lib/ld-linux-x86-64.so.2" ] || { echo "make_runtime.sh: no dynamic loader found" >&2; exit 1; }
+# No library but those the player never runs may need a stand-in.
+for soname in $stand_in_names; do
+  for file in "$stage"/ploxa "$stage"/plugins/*/*.so "$stage"/gstreamer/*.so "$stage"/lib/*; do
+    case " $stand_in_users " in *" ${file##*/} "*) continue ;; esac
+    if readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | grep -qxF "$soname"; then
+      echo "make_runtime.sh: ${file##*/} needs $soname, which is replaced by a stand-in" >&2
+      exit 1
+    fi
+  done
+done
 chmod 644 "$stage"/lib/*
 chmod 755 "$stage/lib/ld-linux-x86-64.so.2"
 

@@ -3,7 +3,7 @@
 # with version definitions, an old hidden version beside the default one, a
 # weak function and a thread-local object; one without versions): a stand-in
 # has the real library's soname and exactly its defined symbols (type, size,
-# name and version) and needs no library; a program linked against the real
+# name and version), needs no library and is the same bytes when made again; a program linked against the real
 # library starts with the stand-in in its place, reads zeros from its objects,
 # gets zero from a function named to answer it, and is ended with a message
 # naming the library and function at the first other call. A function to
@@ -78,6 +78,9 @@ while IFS='|' read -r name options soname answering; do
 
   # shellcheck disable=SC2086  # one function a word
   sh "$stub" "$real" "$stand_in" $answering 2>"$work/$name.err" || { fail "[$name] no stand-in: $(cat "$work/$name.err")"; continue; }
+  # shellcheck disable=SC2086  # one function a word
+  sh "$stub" "$real" "$work/again-$soname" $answering 2>/dev/null
+  cmp -s "$stand_in" "$work/again-$soname" || fail "[$name] making the stand-in again gives other bytes"
   [ "$(readelf -d -W "$stand_in" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')" = "$soname" ] || fail "[$name] the stand-in's soname differs"
   [ -z "$(needed "$stand_in")" ] || fail "[$name] the stand-in needs $(needed "$stand_in" | tr '\n' ' ')"
   defined_symbols "$real" >"$work/$name.real"

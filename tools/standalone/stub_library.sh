@@ -100,5 +100,5 @@ awk -v library="$soname" -v empty_answers="$empty_answers" '
 version_script=""
 [ -s "$work/versions" ] && version_script="-Wl,--version-script=$work/versions.map"
 
-cc -shared -nostdlib -Wl,-soname,"$soname" -Wl,--hash-style=both -Wl,--build-id=none $version_script \
+cc -shared -nostdlib -s -Wl,-soname,"$soname" -Wl,--hash-style=both -Wl,--build-id=none $version_script \
   -o "$output" "$work/stub.s"

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 
-#include "platform/cp1252.h"
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
@@ -191,13 +190,6 @@ void DrawRaisedEdge(QPainter& p, const QRect& r) {
 void DrawSunkenEdge(QPainter& p, const QRect& r) {
   DrawEdgePair(p, r, ToQColor(SysColor(COLOR_3DSHADOW)), ToQColor(SysColor(COLOR_3DHILIGHT)));
   DrawEdgePair(p, r.adjusted(1, 1, -1, -1), ToQColor(SysColor(COLOR_3DDKSHADOW)), ToQColor(SysColor(COLOR_3DLIGHT)));
-}
-
-QString FromCp1252(std::string_view bytes) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char c : bytes) out.append(QChar(static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(c)))));
-  return out;
 }
 
 QString StripPrefix(const QString& text) {

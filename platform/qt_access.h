@@ -14,7 +14,8 @@ namespace ploxa::win {
 // window), and the widget of its client area; null for a stale handle.
 QWidget* FrameWidgetOf(HWND hwnd);
 QWidget* ClientWidgetOf(HWND hwnd);
-// The pixels of a bitmap; null for a stale handle.
+// The pixels of a bitmap (for a section, its bits converted anew at each call);
+// null for a stale handle.
 QImage* BitmapImage(HBITMAP bitmap);
 // A compatible bitmap holding `image`: 32-bit RGB pixels are shared, not
 // copied; other formats are converted. Null when the layer refuses the size.

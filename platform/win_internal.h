@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "platform/qt_access.h"
 #include "platform/win_api.h"
 
@@ -185,6 +186,8 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Class registration of the built-in classes and their procedures.
 void RegisterBuiltinClasses();
+// Class names compare without case: the registry's keys are lower case.
+std::string LowerCase(std::string_view s);
 std::shared_ptr<WindowClass> FindClass(std::string_view name);
 HWND CreateWindowInternal(DWORD exStyle, std::string_view className, std::string_view text, DWORD style,
                           int x, int y, int width, int height, HWND parent, LONG_PTR id,
@@ -210,7 +213,6 @@ QColor ToQColor(COLORREF c);
 COLORREF SysColor(int index);
 // Colour of a brush handle (a system colour index + 1 counts); false for null, NULL_BRUSH or stale.
 bool BrushColor(HBRUSH brush, QColor* color);
-QFont FontOf(HFONT font);   // stale or null: the system font
 QFont SystemFont();
 HDC CreatePaintDc(HWND hwnd, QPainter* painter, QPoint origin);
 void DeletePaintDc(HDC dc);
@@ -219,16 +221,12 @@ DeviceContext* FindDc(HDC dc);
 // back to the defaults when it answers 0. Returns the brush to fill with.
 HBRUSH AskControlColors(HWND control, HDC dc, UINT colorMessage);
 LRESULT DefaultControlColors(HDC dc, UINT colorMessage);
-// Bitmaps (bitmaps.cpp). For a section, BitmapImage converts its bits anew at each call.
-QImage* BitmapImage(HBITMAP bitmap);
-HBITMAP BitmapFromImage(const QImage& image);  // a compatible bitmap; null when refused
+// Bitmaps (bitmaps.cpp; BitmapImage and BitmapFromImage in qt_access.h).
 bool IsBitmap(HGDIOBJ object);
 BOOL DeleteBitmap(HGDIOBJ object);
 int BitmapObjectInfo(HGDIOBJ object, int size, LPVOID out);  // -1: not a bitmap
 int LiveBitmapCount();
 HGDIOBJ SelectBitmap(HDC dc, HBITMAP bitmap);  // memory DCs only
-QPixmap IconPixmap(HICON icon);
-QCursor CursorOf(HCURSOR cursor);
 
 // Classic 3D edges: raised (buttons, thumbs) or sunken (check boxes).
 void DrawRaisedEdge(QPainter& p, const QRect& r);
@@ -236,7 +234,7 @@ void DrawSunkenEdge(QPainter& p, const QRect& r);
 void FillWithBrush(QPainter& p, const QRect& r, HBRUSH brush);
 
 // Text.
-QString FromCp1252(std::string_view bytes);
+inline QString FromCp1252(std::string_view bytes) { return QString::fromStdString(cp1252::ToUtf8(bytes)); }
 // Drawing helper: a static or button label with '&' prefixes removed.
 QString StripPrefix(const QString& text);
 

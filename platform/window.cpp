@@ -12,13 +12,14 @@
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
-namespace {
 
 std::string LowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+namespace {
 
 // Records freed only when no procedure is on the stack.
 void CollectGraveyard() {

@@ -637,7 +637,7 @@ BOOL PngParseHeader(PngInfo& info) {
   if (info.colourType == kIndexed && (info.paletteCount == 0 || info.paletteCount > PNG_MAX_PALETTE)) {
     return Fail(info, PNG_ERROR_NOT_PNG);
   }
-  if (std::uint64_t{info.width} * info.height > PNG_MAX_PIXELS) return Fail(info, PNG_ERROR_UNSUPPORTED);
+  if (std::uint64_t{info.width} * info.height > MAX_PICTURE_PIXELS) return Fail(info, PNG_ERROR_UNSUPPORTED);
   if (PngDecodedSize(info) > 0xFFFFFFFFu) return Fail(info, PNG_ERROR_UNSUPPORTED);
   return TRUE;
 }

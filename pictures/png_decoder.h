@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/picture_bytes.h"  // MAX_PICTURE_PIXELS
 #include "platform/win_types.h"
 
 // Error codes of PngInfo::error.
@@ -60,9 +61,9 @@ inline constexpr std::uint32_t PNG_CHUNK_CRITICAL = 5;  // any other critical ch
 // Asks PngFillBitmapInfo for the image's natural output code.
 inline constexpr std::uint32_t PNG_OUTPUT_NATURAL = 0xFFFFFFFF;
 
-// Limits of ours: larger images are refused (PNG_ERROR_UNSUPPORTED) before
-// anything is allocated, so a hostile file cannot take all memory.
-inline constexpr std::uint64_t PNG_MAX_PIXELS = 64'000'000;
+// Limits of ours: images over MAX_PICTURE_PIXELS are refused
+// (PNG_ERROR_UNSUPPORTED) before anything is allocated, so a hostile file
+// cannot take all memory.
 inline constexpr std::uint32_t PNG_MAX_PALETTE = 256;  // the colour table's size
 
 // The caller's record; PngInit and PngRelease clear all of it.
@@ -116,7 +117,7 @@ BOOL PngInit(PngInfo& info);
 // Codes: PNG_ERROR_BUSY, PNG_ERROR_NO_RESOURCE, PNG_ERROR_RESOURCE_LOAD, or the
 // header's: PNG_ERROR_NOT_PNG (also for an indexed image without a palette or
 // with more than 256 entries, and a file without image data),
-// PNG_ERROR_UNSUPPORTED (also for an image over PNG_MAX_PIXELS).
+// PNG_ERROR_UNSUPPORTED (also for an image over MAX_PICTURE_PIXELS).
 BOOL PngLoadResource(PngInfo& info, HINSTANCE module, WORD id);
 // As PngLoadResource, for bytes the caller keeps alive until PngRelease.
 BOOL PngAttachBytes(PngInfo& info, const std::uint8_t* bytes, std::uint32_t size);

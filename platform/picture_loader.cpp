@@ -52,17 +52,33 @@ LoadedPicture::~LoadedPicture() {
 
 int ReducedJpegDecodes() { return reducedJpegDecodes; }
 
-void PreparePictureReaders() {
-  ploxa::win::EnsureApplication();
+void AllowLargestPictures() {
   // Qt's default limit would refuse pictures well below MAX_PICTURE_PIXELS.
   if (QImageReader::allocationLimit() != PICTURE_READER_ALLOCATION_MIB) {
     QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
   }
 }
 
+void PreparePictureReaders() {
+  ploxa::win::EnsureApplication();
+  AllowLargestPictures();
+}
+
+namespace {
+
+bool Refuse(PictureProblem* problem, PictureProblem::Kind kind, std::uint64_t width = 0, std::uint64_t height = 0) {
+  if (problem != nullptr) *problem = {kind, width, height, {}};
+  return false;
+}
+
+bool OverLimit(std::uint64_t width, std::uint64_t height) { return width * height > MAX_PICTURE_PIXELS; }
+
+}  // namespace
+
 bool ReadPictureImage(const std::uint8_t* bytes, std::size_t count, const ShownSize& shownSize, QImage& image,
-                      SIZE& ownSize) {
-  if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT_MAX)) return false;
+                      SIZE& ownSize, PictureProblem* problem) {
+  using Kind = PictureProblem::Kind;
+  if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT_MAX)) return Refuse(problem, Kind::Unreadable);
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -70,22 +86,26 @@ bool ReadPictureImage(const std::uint8_t* bytes, std::size_t count, const ShownS
   reader.setAutoTransform(false);
   // The formats the platform's loader reads; PNGs go to the program's own decoder.
   const QByteArray format = reader.format();
-  if (format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp" && format != "ico") return false;
-  if (format == "ico" && !IconEntriesFit(bytes, count)) return false;
-  if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return false;
+  if (format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp" && format != "ico") {
+    return Refuse(problem, Kind::Unreadable);
+  }
+  if (format == "ico" && !IconEntriesFit(bytes, count)) return Refuse(problem, Kind::IconEntries);
+  if ((format == "jpeg" || format == "jpg") && !JpegScansFit(bytes, count)) return Refuse(problem, Kind::JpegScans);
   QSize size = reader.size();
   // A bitmap stored top-down reports its height negative, as its header holds it.
   if (format == "bmp") size.setHeight(std::abs(size.height()));
-  if (!size.isValid() || size.isEmpty() ||
-      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MAX_PICTURE_PIXELS) {
-    return false;
-  }
+  if (!size.isValid() || size.isEmpty()) return Refuse(problem, Kind::NoSize);
+  const auto width = static_cast<std::uint64_t>(size.width()), height = static_cast<std::uint64_t>(size.height());
+  if (OverLimit(width, height)) return Refuse(problem, Kind::TooLarge, width, height);
   if (format == "gif") {
     const GifScreen screen = GifScreenSize(bytes, count);
-    if (std::uint64_t{screen.width} * screen.height > MAX_PICTURE_PIXELS) return false;
+    if (OverLimit(screen.width, screen.height)) return Refuse(problem, Kind::TooLarge, screen.width, screen.height);
   }
   const bool reduced = ChooseReducedScale(reader, size, shownSize);
-  if (!reader.read(&image) || image.isNull()) return false;
+  if (!reader.read(&image) || image.isNull()) {
+    if (problem != nullptr) *problem = {Kind::Undecodable, width, height, reader.errorString().toStdString()};
+    return false;
+  }
   if (image.hasAlphaChannel()) {
     QImage opaque(image.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);
@@ -96,6 +116,7 @@ bool ReadPictureImage(const std::uint8_t* bytes, std::size_t count, const ShownS
   }
   // A reduced decode stands for the picture at the size its header gives.
   ownSize = reduced ? SIZE{size.width(), size.height()} : SIZE{image.width(), image.height()};
+  if (problem != nullptr) *problem = {};
   return true;
 }
 

@@ -15,14 +15,13 @@
 
 #include "pictures/picture_header.h"
 #include "pictures/picture_loading.h"
+#include "platform/picture_bytes.h"
 #include "platform/win_api.h"
 #include "platform/win_internal.h"
 
 namespace {
 
 constexpr int kBox = 260;
-// Larger pictures are refused before decoding.
-constexpr long long kMaxPixels = 64'000'000;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -105,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Note(2, ownSize);
       Check(header.width == ownSize.width && header.height == ownSize.height);
       Check(ownSize.width >= 1 && ownSize.height >= 1 &&
-            static_cast<long long>(ownSize.width) * ownSize.height <= kMaxPixels);
+            static_cast<std::uint64_t>(ownSize.width) * static_cast<std::uint64_t>(ownSize.height) <=
+                MAX_PICTURE_PIXELS);
       const PictureDimensions box = FittedSize(ownSize.width, ownSize.height, kBox, kBox);
       if (box.width > 0 && box.height > 0) expected = {box.width, box.height};
     }

@@ -1085,6 +1085,37 @@ TEST_F(PackTest, ProgressiveJpegOfUsualScansIsAccepted) {
   EXPECT_TRUE(fs::exists(dir_ / "out"));
 }
 
+// --- pictures the player shows ---------------------------------------------------------
+
+// The packer judges JPEG, GIF, BMP and ICO with the player's own loader: a
+// picture passes exactly when the player shows it.
+TEST(PictureCheck, PassesExactlyThePicturesThePlayersLoaderShows) {
+  PreparePictureReaders();
+  const Bytes bmp = Encoded("BMP", 33, 17);
+  Bytes topDown = bmp;  // the height negative: rows stored from the top
+  const std::uint32_t height = static_cast<std::uint32_t>(-static_cast<std::int32_t>(bmp[22] | (bmp[23] << 8)));
+  for (int i = 0; i < 4; ++i) topDown[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(height >> (8 * i));
+  const Bytes jpeg = Encoded("JPG", 40, 30);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool shown;
+  } cases[] = {
+      {"bmp", bmp, true},
+      {"bmp stored top-down", topDown, true},
+      {"jpeg", jpeg, true},
+      {"gif", testpictures::OneColourGif(20, 10), true},
+      {"bmp claiming a size without its pixels", BmpClaiming(0, 5), false},
+      {"jpeg without its frame", Bytes(jpeg.begin(), jpeg.begin() + 20), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(static_cast<bool>(LoadPictureFromBytes(c.bytes.data(), c.bytes.size())), c.shown) << "the player";
+    const std::string problem = CheckPicture(c.bytes);
+    EXPECT_EQ(problem.empty(), c.shown) << problem;
+  }
+}
+
 // --- large pictures -----------------------------------------------------------------
 
 TEST(PictureCheck, PicturesUpTo64MegapixelsPass) {

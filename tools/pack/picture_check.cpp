@@ -1,9 +1,6 @@
 #include "tools/pack/picture_check.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "tools/pack/messages.h"
 #include "platform/jpeg_scans.h"
 #include "platform/picture_bytes.h"
+#include "platform/picture_image.h"
 
 namespace {
 
@@ -69,23 +67,27 @@ std::string CheckPng(std::span<const std::uint8_t> bytes) {
   return problem;
 }
 
-std::string CheckWithReader(std::span<const std::uint8_t> bytes, const char* format) {
-  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  // As the player's loader allows: every picture up to MAX_PICTURE_PIXELS.
-  QImageReader::setAllocationLimit(PICTURE_READER_ALLOCATION_MIB);
-  QImageReader reader(&buffer, format);
-  reader.setAutoTransform(false);
-  if (!reader.canRead()) return Say("the picture loader cannot read it as {1}", {format});
-  // The size comes from the header, before anything is decoded.
-  const QSize size = reader.size();
-  if (!size.isValid()) return Say("the picture loader cannot read its size");
-  if (static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > MAX_PICTURE_PIXELS) {
-    return Megapixels(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()));
+// The player's own loader, so that a picture passes exactly when the player shows it.
+std::string CheckWithLoader(std::span<const std::uint8_t> bytes, const char* format) {
+  using Kind = PictureProblem::Kind;
+  AllowLargestPictures();
+  QImage image;
+  SIZE ownSize{};
+  PictureProblem problem;
+  if (ReadPictureImage(bytes.data(), bytes.size(), {}, image, ownSize, &problem)) return "";
+  switch (problem.kind) {
+    case Kind::None: break;
+    case Kind::Unreadable: return Say("the picture loader cannot read it as {1}", {format});
+    case Kind::IconEntries:
+      return Say("the picture loader refuses it: an entry reaches past the end of the icon or holds a damaged PNG");
+    case Kind::JpegScans:
+      return Say("the picture loader refuses it: more than {1} scans, which would take minutes to decode; save it "
+                 "again as a baseline or usual progressive JPEG",
+                 {std::to_string(MAX_JPEG_SCANS)});
+    case Kind::NoSize: return Say("the picture loader cannot read its size");
+    case Kind::TooLarge: return Megapixels(problem.width, problem.height);
+    case Kind::Undecodable: return Say("the picture loader cannot decode it: {1}", {problem.readerError});
   }
-  const QImage image = reader.read();
-  if (image.isNull()) return Say("the picture loader cannot decode it: {1}", {reader.errorString().toStdString()});
   return "";
 }
 
@@ -104,19 +106,6 @@ std::string CheckPicture(std::span<const std::uint8_t> bytes) {
   const std::string format = PictureFormat(bytes);
   if (format.empty()) return Say("not a picture the player can show (it shows JPEG, PNG, GIF, BMP and ICO)");
   if (format == "PNG") return CheckPng(bytes);
-  if (format == "ICO" && !IconEntriesFit(bytes.data(), bytes.size())) {
-    return Say("the picture loader refuses it: an entry reaches past the end of the icon or holds a damaged PNG");
-  }
-  if (format == "JPEG" && !JpegScansFit(bytes.data(), bytes.size())) {
-    return Say("the picture loader refuses it: more than {1} scans, which would take minutes to decode; save it again "
-               "as a baseline or usual progressive JPEG",
-               {std::to_string(MAX_JPEG_SCANS)});
-  }
-  if (format == "GIF") {
-    // The reader decodes the whole logical screen but reports the first frame's size.
-    const GifScreen screen = GifScreenSize(bytes.data(), bytes.size());
-    if (std::uint64_t{screen.width} * screen.height > MAX_PICTURE_PIXELS) return Megapixels(screen.width, screen.height);
-  }
   const char* readerFormat = format == "JPEG" ? "jpeg" : format == "GIF" ? "gif" : format == "BMP" ? "bmp" : "ico";
-  return CheckWithReader(bytes, readerFormat);
+  return CheckWithLoader(bytes, readerFormat);
 }

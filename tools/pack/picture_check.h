@@ -1,5 +1,5 @@
 // Whether the player can show a picture, judged with the decoders it uses:
-// the project's PNG decoder for PNG, the picture loader's readers for the rest.
+// the project's PNG decoder for PNG, the layer's picture loader for the rest.
 #pragma once
 
 #include <cstdint>

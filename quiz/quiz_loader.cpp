@@ -109,20 +109,20 @@ bool ReadAnswers(std::span<const std::uint8_t> decoded, ParsedAnswers& out) {
 }
 
 void SetUpFallbackQuiz(QuizState* state, QuizServices& services) {
-  CopyField(state->title, TEXT_FIELD_SIZE, "Nom du ploxa");
-  CopyField(state->author, TEXT_FIELD_SIZE, "Createur ploxa");
+  CopyField(state->title, TEXT_FIELD_SIZE, DEFAULT_QUIZ_TITLE);
+  CopyField(state->author, TEXT_FIELD_SIZE, DEFAULT_QUIZ_AUTHOR);
   CopyField(state->explanation, TEXT_FIELD_SIZE, "Explications du ploxa");
   CopyField(state->answerLabel1, TEXT_FIELD_SIZE, "TEST");
   CopyField(state->answerLabel2, TEXT_FIELD_SIZE, "TEST");
   state->revealMode = 3;
   state->answersPerQuestion = 2;
-  state->themeColor = ColourOf(51, 102, 255);
+  state->themeColor = DEFAULT_THEME_COLOUR;
   state->questionCount = 7;
   state->quizKind = KIND_PICTURES;
   state->themeRed = 51;
   state->themeGreen = 102;
   state->themeBlue = 255;
-  ReplaceThemeBrush(state, services, ColourOf(51, 102, 255));
+  ReplaceThemeBrush(state, services, DEFAULT_THEME_COLOUR);
   AddQuestion(state, "TEST", "TEST", "emplacement");
   AddQuestion(state, "TEST", "TEST", "emplacement");
 }

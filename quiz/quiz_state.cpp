@@ -5,6 +5,8 @@
 #include "quiz/appearance_set.h"
 #include "quiz/quiz_services.h"
 
+static_assert(DEFAULT_THEME_COLOUR == ColourOf(51, 102, 255));
+
 void CopyField(char* field, int fieldSize, const char* text) {
   if (fieldSize <= 0) return;
   const std::size_t n = strnlen(text, static_cast<std::size_t>(fieldSize - 1));
@@ -21,8 +23,8 @@ void InitQuizState(QuizState* state, QuizServices& services) {
   state->counterFont = services.CreateFont(COUNTER_FONT);
   state->titleFont = services.CreateFont(TITLE_FONT);
 
-  CopyField(state->title, TEXT_FIELD_SIZE, "Nom du ploxa");
-  CopyField(state->author, TEXT_FIELD_SIZE, "Createur ploxa");
+  CopyField(state->title, TEXT_FIELD_SIZE, DEFAULT_QUIZ_TITLE);
+  CopyField(state->author, TEXT_FIELD_SIZE, DEFAULT_QUIZ_AUTHOR);
   state->quizKind = KIND_TEXT;
   state->questionCount = 2;
 
@@ -32,7 +34,7 @@ void InitQuizState(QuizState* state, QuizServices& services) {
   state->themeBrush = services.CreateSolidBrush(CONSTRUCTION_THEME_COLOUR);
 
   state->revealMode = 0;
-  state->themeColor = ColourOf(51, 102, 255);
+  state->themeColor = DEFAULT_THEME_COLOUR;
   state->answersPerQuestion = 1;
   state->allSolved = 0;
 

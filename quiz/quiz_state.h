@@ -14,6 +14,12 @@ inline constexpr int LINK_TEXT_SIZE = 25;
 inline constexpr int FOOTER_TEXT_SIZE = 43;
 inline constexpr int MEDIA_FOLDER_SIZE = 512;
 
+// The names and theme colour a quiz has until its records give its own; the
+// fallback quiz keeps them.
+inline constexpr const char* DEFAULT_QUIZ_TITLE = "Nom du ploxa";
+inline constexpr const char* DEFAULT_QUIZ_AUTHOR = "Createur ploxa";
+inline constexpr std::uint32_t DEFAULT_THEME_COLOUR = 0xFF6633;  // red 51, green 102, blue 255
+
 // Quiz kinds.
 inline constexpr std::int32_t KIND_TEXT = 0;
 inline constexpr std::int32_t KIND_PICTURES = 1;

@@ -11,6 +11,7 @@
 #include "panels/text_room.h"
 #include "platform/cp1252.h"
 #include "platform/win_api.h"
+#include "quiz/appearance_set.h"
 #include "quiz/quiz_state.h"
 
 namespace {
@@ -60,7 +61,12 @@ void Close(bool attended) {
 
 }  // namespace
 
-void SetFooterBrush(HBRUSH brush) { footerBrush = brush; }
+void CreateFooterBrush() { footerBrush = CreateSolidBrush(FOOTER_COLOUR); }
+
+void DeleteFooterBrush() {
+  DeleteObject(footerBrush);
+  footerBrush = nullptr;
+}
 
 void CenterWindow(HWND window, HWND over) {
   RECT r{}, o{};

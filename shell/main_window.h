@@ -10,4 +10,5 @@ void CenterWindow(HWND window, HWND over);
 HWND CreateLabel(HWND parent, LPCSTR text, int x, int y, int width, int height, int id);
 
 // The footer's brush, made by start-up before the quiz and deleted after it.
-void SetFooterBrush(HBRUSH brush);
+void CreateFooterBrush();
+void DeleteFooterBrush();

@@ -25,7 +25,6 @@ constexpr int MAIN_WINDOW_HEIGHT = 375;
 
 QuizState* quizState = nullptr;
 bool quizLoaded = false;
-HBRUSH footerBrush = nullptr;
 
 PlatformServices& Services() {
   static PlatformServices services;
@@ -55,8 +54,7 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
     return false;
   }
 
-  footerBrush = CreateSolidBrush(FOOTER_COLOUR);
-  SetFooterBrush(footerBrush);
+  CreateFooterBrush();
 
   quizState = new QuizState{};
   InitQuizState(quizState, Services());
@@ -112,9 +110,7 @@ void ShutDownPlayer(PlayerWindows& windows) {
   // The main window of the other kinds goes here, so nothing of it outlives the quiz.
   if (IsWindow(windows.main)) DestroyWindow(windows.main);
   UnregisterClassA("Ploxa", GetModuleHandleA(nullptr));
-  DeleteObject(footerBrush);
-  footerBrush = nullptr;
-  SetFooterBrush(nullptr);
+  DeleteFooterBrush();
   if (quizState != nullptr) {
     ReleaseQuizState(quizState, Services());
     delete quizState;

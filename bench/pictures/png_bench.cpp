@@ -15,15 +15,15 @@
 #include <png.h>
 #include <spng.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "pictures/png_decoder.h"
+#include "tests/support/libpng_reader.h"
+#include "tests/support/photo_pixels.h"
 
 namespace {
 
@@ -43,23 +43,17 @@ struct Size {
 };
 const Size kSizes[] = {{260, 260}, {1024, 768}, {2000, 1500}};
 
-// A photo-like value per channel: a few smooth waves and a vignette, with
-// sensor-like noise.
+// A photo-like value per channel, from 0 to 1, with sensor-like noise.
 class Scene {
  public:
-  Scene(std::uint32_t width, std::uint32_t height) : width_(width), height_(height), random_(2026) {}
-  double Channel(std::uint32_t x, std::uint32_t y, int c) {
-    const double u = static_cast<double>(x) / width_, v = static_cast<double>(y) / height_;
-    const double wave = 0.35 * std::sin(6.0 * u + 2.0 * c) * std::cos(4.0 * v - c) + 0.25 * std::sin(15.0 * u * v + c);
-    const double vignette = 1.0 - 0.6 * ((u - 0.5) * (u - 0.5) + (v - 0.45) * (v - 0.45));
-    const double value = (0.45 + wave) * vignette + noise_(random_);
-    return std::fmin(1.0, std::fmax(0.0, value));
+  Scene(std::uint32_t width, std::uint32_t height) : width_(static_cast<int>(width)), height_(static_cast<int>(height)) {}
+  double Channel(std::uint32_t x, std::uint32_t y, int c) const {
+    const auto pixel = testpictures::PhotoPixel(static_cast<int>(x), static_cast<int>(y), width_, height_, 3, 2026);
+    return pixel[static_cast<std::size_t>(c)] / 255.0;
   }
 
  private:
-  std::uint32_t width_, height_;
-  std::mt19937 random_;
-  std::normal_distribution<double> noise_{0.0, 0.012};
+  int width_, height_;
 };
 
 // libpng at its default compression level and filter choice.
@@ -158,38 +152,19 @@ void DecodeOurs(const Image& image, Bytes& out) {
 }
 
 void DecodeLibpng(const Image& image, Bytes& out, bool checks) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  struct Reader {
-    const Bytes* file;
-    std::size_t offset;
-  } reader{&image.file, 0};
+  pngreference::LibpngOptions options;
+  options.checks = checks;
+  options.bgr = true;
+  options.stripGreyAlpha = true;
+  options.readEnd = true;
   std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) std::abort();
-  png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t size) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-    std::memcpy(data, r->file->data() + r->offset, size);
-    r->offset += size;
+  const bool read = pngreference::ReadWithLibpng(image.file, options, [&](const pngreference::LibpngImage& header) {
+    const std::size_t stride = (header.rowBytes + 3) & ~std::size_t{3};
+    rows.clear();
+    for (std::uint32_t y = 0; y < header.height; ++y) rows.push_back(out.data() + y * stride);
+    return rows;
   });
-  if (!checks) {
-    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-#ifdef PNG_IGNORE_ADLER32
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-  }
-  png_read_info(png, info);
-  const int type = png_get_color_type(png, info);
-  if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
-  if (type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(png);
-  if (type & PNG_COLOR_MASK_COLOR && !(type & PNG_COLOR_MASK_PALETTE)) png_set_bgr(png);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const std::size_t stride = (png_get_rowbytes(png, info) + 3) & ~std::size_t{3};
-  const std::uint32_t height = png_get_image_height(png, info);
-  for (std::uint32_t y = 0; y < height; ++y) rows.push_back(out.data() + y * stride);
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
+  if (!read) std::abort();
 }
 
 void DecodeSpng(const Image& image, Bytes& out) {

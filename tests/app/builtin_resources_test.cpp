@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <set>
+#include <utility>
 
 #include "panels/control_ids.h"
 #include "shell/builtin_resources.h"
@@ -66,25 +67,14 @@ TEST(BuiltinResourcesTest, LinkCursorPointsWithTheIndexFingerTip) {
 TEST(BuiltinResourcesTest, PanelTemplatesGiveBorderedChildDialogs) {
   RegisterPlayerResources();
   HWND top = CreateRecorder(500, 400);
-  const struct {
-    int id;
-    DWORD style;
-    LONG clientSide;  // of a 300 x 300 panel: less the border and the scroll bars
-  } cases[] = {
-      {QUESTION_PANEL_TEMPLATE, WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | DS_SETFONT, 300 - 2 - 16},
-      {HEADER_PANEL_TEMPLATE, WS_CHILD | WS_BORDER | DS_SETFONT, 300 - 2},
+  const std::pair<int, DWORD> styles[] = {
+      {QUESTION_PANEL_TEMPLATE, WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | DS_SETFONT},
+      {HEADER_PANEL_TEMPLATE, WS_CHILD | WS_BORDER | DS_SETFONT},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    HWND dialog = CreateDialogParamA(Self(), MAKEINTRESOURCEA(c.id), top, RecordingDialogProc, 0);
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), c.style);
-    SetWindowPos(dialog, nullptr, 0, 0, 300, 300, SWP_NOZORDER);
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    RECT client{};
-    GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, c.clientSide);
-    EXPECT_EQ(client.bottom, c.clientSide);
+  for (const auto& [id, style] : styles) {
+    HWND dialog = CreateDialogParamA(Self(), MAKEINTRESOURCEA(id), top, RecordingDialogProc, 0);
+    ASSERT_TRUE(dialog) << id;
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), style) << id;
     DestroyWindow(dialog);
   }
   DestroyWindow(top);

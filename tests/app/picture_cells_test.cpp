@@ -21,6 +21,7 @@
 #include "platform/resource_bundle.h"
 #include "tests/app/player_fixture.h"
 #include "tests/pictures/test_data.h"
+#include "tests/support/photo.h"
 
 namespace {
 
@@ -34,19 +35,8 @@ std::vector<std::uint8_t> Encoded(const QImage& image, const char* format, int q
   return {bytes.begin(), bytes.end()};
 }
 
-// A photo-like picture: gradients with detail, so a resampling that differs shows.
-QImage Photo(int width, int height, QImage::Format format = QImage::Format_RGB32) {
-  QImage image(width, height, format);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double fx = static_cast<double>(x) / width, fy = static_cast<double>(y) / height;
-      const int alpha = format == QImage::Format_ARGB32 ? (x * 7 + y * 3) % 256 : 255;
-      image.setPixel(x, y, qRgba(static_cast<int>(255 * fx), static_cast<int>(255 * fy),
-                                 static_cast<int>(128 + 100 * std::sin(40 * fx) * std::cos(31 * fy)), alpha));
-    }
-  }
-  return image;
-}
+// Photo-like pictures with per-pixel detail, so a resampling that differs shows.
+QImage Photo(int width, int height) { return testpictures::Photo(width, height, 12); }
 
 std::vector<std::uint8_t> DataFile(const std::string& name) {
   const std::filesystem::path path = testdata::Path(name);
@@ -205,7 +195,7 @@ TEST_F(PictureCells, WorkersGiveTheCellsOfPicturesLoadedInline) {
       {IMG, 402, Encoded(Photo(1040, 1131), "JPG", 80)},     // reduced, fitted from its own size
       {RCDATA, 403, Encoded(Photo(300, 200), "PNG")},        // 24-bit rows
       {RCDATA, 404, DataFile("pngsuite/basn3p04.png")},      // 4-bit palette, enlarged
-      {RCDATA, 405, Encoded(Photo(120, 200, QImage::Format_ARGB32), "PNG")},  // 32-bit rows
+      {RCDATA, 405, Encoded(testpictures::TranslucentPhoto(120, 200, 12), "PNG")},  // 32-bit rows
       {IMG, 406, DataFile("robustness/gif-edge/wuffs-artificial-gif/background-color.gif")},
       {IMG, 407, Encoded(Photo(100, 300), "BMP")},
       {IMG, 408, IconOf(Encoded(Photo(32, 32), "PNG"), 32)},

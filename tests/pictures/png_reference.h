@@ -3,13 +3,9 @@
 // that the two can be compared pixel for pixel.
 #pragma once
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "pictures/png_decoder.h"
+#include "tests/support/libpng_reader.h"
 #include "test_data.h"
 
 namespace pngtest {
@@ -99,57 +96,30 @@ inline Decoded DecodeWithPloxa(const std::vector<std::uint8_t>& file) {
 // looked up (black past the palette's end), CRC errors ignored as the decoder
 // ignores them.
 inline std::optional<Picture> DecodeWithLibpng(const std::vector<std::uint8_t>& file) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
-  if (png == nullptr) return std::nullopt;
-  png_infop pngInfo = png_create_info_struct(png);
-  struct Reader {
-    const std::vector<std::uint8_t>* file;
-    std::size_t offset;
-  } reader{&file, 0};
-  std::optional<Picture> picture;
+  pngreference::LibpngOptions options;
+  options.checks = false;
+  options.unpack = true;
+  pngreference::LibpngImage image;
   std::vector<std::uint8_t> pixels;
   std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &pngInfo, nullptr);
-    return std::nullopt;
-  }
-  png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t size) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-    if (size > r->file->size() - r->offset) png_error(p, "end of file");
-    std::memcpy(out, r->file->data() + r->offset, size);
-    r->offset += size;
+  const bool read = pngreference::ReadWithLibpng(file, options, [&](const pngreference::LibpngImage& header) {
+    image = header;
+    pixels.resize(header.rowBytes * header.height);
+    rows.clear();
+    for (std::uint32_t y = 0; y < header.height; ++y) rows.push_back(pixels.data() + y * header.rowBytes);
+    return rows;
   });
-  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-#ifdef PNG_IGNORE_ADLER32
-  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-  png_read_info(png, pngInfo);
-  const int depth = png_get_bit_depth(png, pngInfo);
-  const int type = png_get_color_type(png, pngInfo);
-  if (depth == 16) png_set_strip_16(png);
-  if (depth < 8) png_set_packing(png);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, pngInfo);
-  const std::uint32_t width = png_get_image_width(png, pngInfo);
-  const std::uint32_t height = png_get_image_height(png, pngInfo);
-  const std::size_t rowBytes = png_get_rowbytes(png, pngInfo);
-  pixels.resize(rowBytes * height);
-  for (std::uint32_t y = 0; y < height; ++y) rows.push_back(pixels.data() + y * rowBytes);
-  png_read_image(png, rows.data());
+  if (!read) return std::nullopt;
 
-  png_colorp plte = nullptr;
-  int plteCount = 0;
-  if (type == PNG_COLOR_TYPE_PALETTE) png_get_PLTE(png, pngInfo, &plte, &plteCount);
-
-  picture.emplace();
-  picture->width = width;
-  picture->height = height;
-  const unsigned greyMax = (1u << std::min(depth, 8)) - 1;
-  for (std::uint32_t y = 0; y < height; ++y) {
+  Picture picture;
+  picture.width = image.width;
+  picture.height = image.height;
+  const unsigned greyMax = (1u << std::min(image.depth, 8)) - 1;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* p = rows[y];
-    for (std::uint32_t x = 0; x < width; ++x) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
       std::uint32_t colour = 0;
-      switch (type) {
+      switch (image.colourType) {
         case PNG_COLOR_TYPE_GRAY: {
           const std::uint32_t level = p[x] * 255u / greyMax;
           colour = level << 16 | level << 8 | level;
@@ -164,15 +134,15 @@ inline std::optional<Picture> DecodeWithLibpng(const std::vector<std::uint8_t>& 
                    std::uint32_t{p[4 * x + 1]} << 8 | p[4 * x + 2];
           break;
         case PNG_COLOR_TYPE_PALETTE:
-          if (p[x] < plteCount) {
-            colour = std::uint32_t{plte[p[x]].red} << 16 | std::uint32_t{plte[p[x]].green} << 8 | plte[p[x]].blue;
+          if (p[x] < image.palette.size()) {
+            const png_color& entry = image.palette[p[x]];
+            colour = std::uint32_t{entry.red} << 16 | std::uint32_t{entry.green} << 8 | entry.blue;
           }
           break;
       }
-      picture->colours.push_back(colour);
+      picture.colours.push_back(colour);
     }
   }
-  png_destroy_read_struct(&png, &pngInfo, nullptr);
   return picture;
 }
 

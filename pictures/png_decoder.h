@@ -1,26 +1,15 @@
-// PNG resource decoder: reads a PNG file stored as an RT_RCDATA resource,
-// inflates its image data with the inflater of png_inflate.h, undoes the row
-// filters and writes the pixels in the layout of a top-down device-independent
-// bitmap.
+// PNG decoder: reads a PNG file stored as an RT_RCDATA resource (or bytes the
+// caller keeps), inflates its image data with the inflater of png_inflate.h,
+// undoes the row filters and writes the pixels in the layout of a top-down
+// device-independent bitmap.
 //
-// Calling order: PngInit, PngLoadResource, PngDecode, then PngFillBitmapInfo
+// Calling order: PngInit, PngLoadResource (or PngAttachBytes), PngDecode, then PngFillBitmapInfo
 // and PngRenderRows (as often as wanted), PngRelease.
 //
 // Chunk CRCs and the zlib Adler-32 trailer are not checked; ancillary chunks
 // (tRNS, gAMA, text...) are ignored and alpha is never composited.
 //
-// PngCreateBitmap, in the platform layer, wires the last two to GDI:
-//   1. state not PNG_STATE_DECODED: error PNG_ERROR_STATE, no bitmap.
-//   2. PngFillBitmapInfo(info, layout, -1, code) gives the BITMAPINFOHEADER
-//      (biSize 40, biWidth layout.width, biHeight layout.height (negative:
-//      top-down), biPlanes 1, biBitCount layout.bitsPerPixel, BI_RGB,
-//      biClrUsed layout.colourCount, the rest 0) and its colour table
-//      (layout.colourTable as RGBQUADs: blue, green, red, 0).
-//   3. GetDC(window), CreateDIBSection(dc, header, DIB_RGB_COLORS, &bits,
-//      nullptr, 0); on failure error PNG_ERROR_BITMAP.
-//   4. PngRenderRows(info, bits, PngBitmapBytes(layout), code); on failure
-//      DeleteObject(section) and no bitmap.
-//   5. ReleaseDC after step 3 whatever happened; return the section.
+// PngCreateBitmap (png_bitmap.h) makes a GDI bitmap of a decoded record.
 #pragma once
 
 #include <cstddef>

@@ -107,7 +107,6 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // First child in creation order with this id; grandchildren are not searched.
 HWND GetDlgItem(HWND dialog, int id);
-// The window's id (GWL_ID).
 // The window's id (GWL_ID), also for windows that are not dialog controls.
 int GetDlgCtrlID(HWND hwnd);
 // SendMessageA to GetDlgItem's window; 0 when there is none.

@@ -24,11 +24,8 @@ rounds=${2:-5}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$build/startup-xvfb
 # shellcheck source=/dev/null
-. "$repo/tests/support/window_manager.sh"
-
-for tool in Xvfb openbox wmctrl xev stdbuf; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (xvfb openbox wmctrl x11-utils coreutils)"; exit 1; }
-done
+. "$repo/scripts/xvfb_session.sh"
+x_session_require xev stdbuf
 for file in bin/ploxa bin/ploxa-pack bin/startup_empty_window bench/startup/bench_startup; do
   [ -x "$build/$file" ] || { echo "FAIL: $build/$file is missing (configure with -DPLOXA_BENCH=ON and build it)"; exit 1; }
 done
@@ -42,20 +39,12 @@ unset WAYLAND_DISPLAY
 trace_hook=no
 grep -q PLOXA_TRACE_PICTURES "$build/bin/ploxa" && trace_hook=yes
 
-xvfb_pid=""; wm_pid=""; xev_pid=""; program_pid=""
-cleanup() {
-  for pid in $program_pid $xev_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+xev_pid=""; program_pid=""
+end_programs() {
+  for pid in $program_pid $xev_pid; do kill "$pid" 2>/dev/null || true; done
 }
-trap cleanup EXIT
-
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/logs/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-start_window_manager "$work/logs/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
+x_session_stop_first=end_programs
+x_session_start "$work/logs"
 
 # Every window mapped on the root, with the time it was seen.
 maps=$work/logs/maps.log

@@ -29,22 +29,15 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(private_runtime_dir)}
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" &
-xvfb=$!
+source "$PLOXA_ROOT/scripts/xvfb_session.sh"
+x_session_require xdotool import
 # The player first: SIGTERM closes it as a user would (it saves), while its X server still runs.
-stop_all() {
-  [ -n "${player:-}" ] && { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; }
-  kill ${wm:-} $xvfb 2>/dev/null || true
-  rm -f "$displayfile"
+end_player() {
+  [ -z "${player:-}" ] || { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; }
 }
-trap stop_all EXIT
-for _ in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$displayfile")"
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+x_session_stop_first=end_player
 # The window manager first, so that it manages the player's window from the start.
-for _ in $(seq 300); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+x_session_start "$PLOXA_ROOT/artifacts/x-session"
 "$program" &
 player=$!
 # Its window, or a message box about its quiz: the screenshot shows what is on screen.

@@ -54,6 +54,7 @@ x_session_package() {
     import | convert) echo imagemagick ;;
     setpriv | unshare) echo util-linux ;;
     readelf) echo binutils ;;
+    stdbuf | timeout) echo coreutils ;;
     *) echo "$1" ;;
   esac
 }
@@ -119,9 +120,8 @@ x_session_start_window_manager() {
 }
 
 # The EXIT trap: the caller's programs first, then the window manager, then
-# the server. The script's exit status stays its own.
+# the server. The script's exit status stays its own: nothing here exits.
 x_session_end() {
-  x_session_status=$?
   trap - EXIT HUP INT TERM
   [ -z "$x_session_stop_first" ] || $x_session_stop_first || true
   for x_session_pid in $wm_pid $x_server_pid; do
@@ -130,5 +130,4 @@ x_session_end() {
   done
   wm_pid=""
   x_server_pid=""
-  return "$x_session_status"
 }

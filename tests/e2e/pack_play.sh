@@ -26,14 +26,15 @@ printf 'kind = "text"\ntitle = "%s"\ncodes = ["A", "AB"]\n' "$title" >"$work/ess
 printf '\n[[question]]\nprompt = "Capitale de la France ?"\nanswer = "Paris"\n' >>"$work/essai/quiz.toml"
 printf '\n[[question]]\nprompt = "Ville des Lumières ?"\nanswer = "Lyon"\n' >>"$work/essai/quiz.toml"
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 
+# The packer still running at the end is ended, then its player, before their X server.
 packer_pid=""
-end_all() {
-  [ -n "$packer_pid" ] && kill "$packer_pid" 2>/dev/null
-  cleanup
+end_play() {
+  [ -z "$packer_pid" ] || kill "$packer_pid" 2>/dev/null
+  end_player
 }
-trap end_all EXIT
+x_session_stop_first=end_play
 
 # Starts the packer's play from the description's folder, as an author would,
 # and finds the player's window, process and folder. As a background job of

@@ -90,7 +90,7 @@ awk '
 # A screen tall enough for a window that shows the three rows at once.
 screen_w=1600
 screen_h=1200
-start_x "${screen_w}x${screen_h}x24"
+x_session_start "$work/logs" "${screen_w}x${screen_h}x24"
 start_program couleurs player 1000 1000
 # Its frame at the screen's top left corner, all of it in sight.
 move_to_corner

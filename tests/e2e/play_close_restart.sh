@@ -19,7 +19,7 @@ prepare_work
 build_city_quiz "$title" 3 "$work/quiz.toml" "$work/run/villes" "$work/logs/pack.log" ||
   fail "the quiz could not be built"
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 
 # The window is made wide enough to show the verdict labels at client x 790.
 start_player() {  # log name

@@ -22,7 +22,7 @@ prepare_work
 build_city_quiz "$title" 2 "$work/quiz.toml" "$work/run/culture" "$work/logs/pack.log" ||
   fail "the quiz could not be built"
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 
 status=0
 # Waits for the player's end; sets code.

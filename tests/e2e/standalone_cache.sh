@@ -58,7 +58,7 @@ wait_windows() {  # count
   done
 }
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 
 # Two at once, the cache empty.
 start_hidden villes first

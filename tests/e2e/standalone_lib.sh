@@ -12,9 +12,7 @@ launcher=$tools_folder/ploxa-launcher
 # static program with no dynamic loader and no shared library.
 require_standalone() {
   [ "$(id -u)" -eq 0 ] || { echo "FAIL: the standalone tests need root to hide the machine's libraries (unshare --mount); run them as root"; exit 1; }
-  for tool in unshare readelf; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (packages util-linux, binutils)"; exit 1; }
-  done
+  x_session_require unshare readelf
   [ -x "$launcher" ] || { echo "FAIL: no launcher at $launcher"; exit 1; }
   if readelf -l "$launcher" | grep -q INTERP || readelf -d "$launcher" | grep -q NEEDED; then
     echo "FAIL: $launcher asks for a dynamic loader or a shared library:"

@@ -18,7 +18,7 @@ title="Sons autonomes e2e"
 . "$(dirname "$0")/standalone_lib.sh"
 require_tools
 require_standalone
-command -v ffmpeg >/dev/null 2>&1 || { echo "FAIL: ffmpeg is missing (package ffmpeg)"; exit 1; }
+x_session_require ffmpeg
 prepare_work
 
 mkdir -p "$work/media"
@@ -47,7 +47,7 @@ cat "$work/logs/pack.log"
 grep -q "^standalone: [0-9]* bytes of runtime (ploxa-runtime-sound.zst)" "$work/logs/pack.log" ||
   fail "build did not print the sound runtime's size"
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 # GStreamer says when a sink has played a clip to its end and when the
 # player's pipeline hands that end to the player.
 gst_log=$work/logs/gstreamer.log

@@ -37,7 +37,7 @@ grep -qx 'standalone = true' "$work/shown.toml" || fail "show does not say the f
   fail "the extracted description could not be built"
 cmp -s "$work/run/culture" "$work/rebuilt" || fail "building the extracted description gives other bytes"
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 
 # Plays a round: the first field, at client 5 + 1 + 610, 50 + 1 + 5, takes
 # "Rome" (question 1's answer) and Enter; the verdict label of row 1, at client

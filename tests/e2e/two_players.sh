@@ -17,7 +17,7 @@ title="Sons e2e"
 
 . "$(dirname "$0")/xvfb_lib.sh"
 require_tools
-command -v ffmpeg >/dev/null 2>&1 || { echo "FAIL: ffmpeg is missing (package ffmpeg)"; exit 1; }
+x_session_require ffmpeg
 prepare_work
 runtime=$XDG_RUNTIME_DIR
 
@@ -36,12 +36,14 @@ EOF
 "$packer" build "$work/quiz.toml" -o "$work/run/sons" --player "$player" >"$work/logs/pack.log" 2>&1 ||
   fail "the quiz could not be built"
 
+# Every player still running at the end is ended before its X server.
 pids=""
-cleanup() {
-  for pid in $pids $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+end_players() {
+  for pid in $pids; do kill "$pid" 2>/dev/null; done
 }
+x_session_stop_first=end_players
 
-start_x 1280x1024x24
+x_session_start "$work/logs"
 
 # Starts one more player from run/ and waits for its window, told apart from
 # those already there; places it at x, 0. Sets pid and wid.

@@ -16,7 +16,7 @@ title="Films e2e"
 
 . "$(dirname "$0")/xvfb_lib.sh"
 require_tools
-command -v ffmpeg >/dev/null 2>&1 || { echo "FAIL: ffmpeg is missing (package ffmpeg)"; exit 1; }
+x_session_require ffmpeg
 prepare_work
 
 colour1=32,192,64
@@ -48,7 +48,7 @@ EOF
 
 screen_w=1280
 screen_h=1024
-start_x "${screen_w}x${screen_h}x24"
+x_session_start "$work/logs" "${screen_w}x${screen_h}x24"
 start_program couleurs player 1000 500
 move_to_corner
 # The question panel's content starts at client 6, 51 (inside its border). Cell

@@ -1,20 +1,13 @@
 # shellcheck shell=sh disable=SC2034,SC2154  # sourced: the scripts set work and title and read origin_x, origin_y, wid
 # Shared by the end-to-end scripts, sourced after they set work (their work
-# folder) and title (the quiz window's caption): an X server with a window
-# manager, the player's window and where its client area lies on the screen.
-. "$(dirname "$0")/../support/window_manager.sh"
+# folder) and title (the quiz window's caption): the player's window, where its
+# client area lies on the screen, and screenshots. The X server and the window
+# manager are scripts/xvfb_session.sh's: x_session_start "$work/logs" [SCREEN].
+. "$(dirname "$0")/../../scripts/xvfb_session.sh"
 
 # Fails (exit 1) when the X server, xdotool, openbox, wmctrl or ImageMagick is missing.
 require_tools() {
-  for tool in Xvfb xdotool openbox wmctrl; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "FAIL: $tool is not installed (packages xvfb xdotool openbox wmctrl)"
-      exit 1
-    fi
-  done
-  for tool in import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (package imagemagick)"; exit 1; }
-  done
+  x_session_require Xvfb xdotool openbox wmctrl import convert
 }
 
 # A fresh work folder: run/ for the program file and its progress file, logs/.
@@ -23,31 +16,18 @@ prepare_work() {
   mkdir -p "$work/run" "$work/logs" "$work/runtime"
   chmod 700 "$work/runtime"
   export XDG_RUNTIME_DIR="$work/runtime"
-  export QT_QPA_PLATFORM=xcb
-  unset WAYLAND_DISPLAY
 }
 
-xvfb_pid=""; wm_pid=""; player_pid=""
-cleanup() {
-  for pid in $player_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+# The player still running when the script ends is ended before its X server.
+player_pid=""
+end_player() {
+  [ -z "$player_pid" ] || kill "$player_pid" 2>/dev/null
 }
-trap cleanup EXIT
+x_session_stop_first=end_player
 fail() {
   echo "FAIL: $*"
   for log in "$work"/logs/*; do echo "--- $log"; tail -n 20 "$log"; done
   exit 1
-}
-
-start_x() {  # screen, as WIDTHxHEIGHTxDEPTH
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/logs/xvfb.log" &
-  xvfb_pid=$!
-  i=0
-  while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
-
-  start_window_manager "$work/logs/openbox.log" || fail "openbox did not start within 30 s"
 }
 
 # Starts run/PROGRAM in its folder (where the progress file lives), waits for
@@ -91,4 +71,30 @@ move_to_corner() {
     sleep 0.05
   done
   fail "the window never moved to the screen's top left corner"
+}
+
+# wait_window NAME: prints the id of the visible window whose title matches
+# NAME. xdotool's own waiting gives up with an X error when a window vanishes
+# while it looks (a message box closing), so it is asked again until 20 s have
+# passed.
+wait_window() {
+  for _ in $(seq 200); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# count_colour FILE R G B: how many pixels have exactly that colour.
+count_colour() {
+  convert "$1" -alpha off -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# expect_colour FILE R G B MIN WHAT: at least MIN pixels of that colour.
+expect_colour() {
+  counted=$(count_colour "$1" "$2" "$3" "$4")
+  [ "$counted" -ge "$5" ] || fail "$6: $counted pixels of rgb($2,$3,$4) in $1, expected at least $5"
+  echo "ok: $6 ($counted pixels of rgb($2,$3,$4))"
 }

@@ -7,43 +7,21 @@ set -u
 demo=$1
 shot=$2
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "FAIL: Xvfb is not installed (package xvfb)"
-  exit 1
-fi
-for tool in xdotool openbox wmctrl import convert xmodmap; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (packages xdotool openbox wmctrl imagemagick x11-xserver-utils)"; exit 1; }
-done
-
+. "$(dirname "$0")/../../scripts/xvfb_session.sh"
+x_session_require xdotool import convert xmodmap
 work=$(mktemp -d)
-xvfb_pid=""; wm_pid=""; demo_pid=""
-cleanup() {
-  for pid in $demo_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+demo_pid=""
+end_demo() {
+  [ -z "$demo_pid" ] || kill "$demo_pid" 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-export QT_QPA_PLATFORM=xcb
-
-. "$(dirname "$0")/../support/window_manager.sh"
-if ! start_window_manager "$work/openbox.log"; then
-  echo "FAIL: openbox did not start within 30 s on $DISPLAY"
-  cat "$work/openbox.log" "$work/xvfb.log"
-  exit 1
-fi
+x_session_stop_first=end_demo
+x_session_start "$work"
 
 # The letters typed below get keys of their own before the demo starts. Left to
 # xdotool, it maps each one onto a spare key just before pressing it, and on a
 # loaded machine the demo sometimes read the key before the new mapping (a lost
-# letter). This must come after the window manager: an X server whose last
-# client leaves resets, and with it the key map.
+# letter).
 xmodmap -e "keycode 247 = guillemotleft" -e "keycode 248 = guillemotright" -e "keycode 249 = acircumflex" \
   -e "keycode 250 = eacute" || { echo "FAIL: xmodmap could not map the letters"; exit 1; }
 xmodmap -pke | grep -q "^keycode 250 = eacute" || { echo "FAIL: the letters' keys did not stay mapped"; exit 1; }

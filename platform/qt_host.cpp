@@ -78,6 +78,17 @@ WPARAM VirtualKeyOf(int key) {
   }
 }
 
+// The characters of typed text that code page 1252 holds; control characters
+// come from the virtual key instead.
+std::string TypedCharacters(const QString& text) {
+  std::string chars;
+  for (char32_t c : text.toStdU32String()) {
+    unsigned char b = 0;
+    if (c >= 0x20 && c != 0x7F && cp1252::FromUnicode(c, &b)) chars.push_back(static_cast<char>(b));
+  }
+  return chars;
+}
+
 // Key presses and releases go to the focus window as it is when they are taken
 // from the queue, so a release after Tab reaches the newly focused control.
 void PostKey(HWND own, QKeyEvent* e, bool press) {
@@ -87,15 +98,7 @@ void PostKey(HWND own, QKeyEvent* e, bool press) {
   const bool altHeld = (mods & kAlt) != 0 && vk != VK_MENU;
   const bool sys = altHeld || vk == VK_F10 || (vk == VK_MENU && press);
   UINT msg = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  std::string chars;
-  if (press) {
-    const std::u32string text = e->text().toStdU32String();
-    for (char32_t c : text) {
-      unsigned char b = 0;
-      if (c < 0x20 || c == 0x7F) continue;  // control characters come from the virtual key
-      if (cp1252::FromUnicode(c, &b)) chars.push_back(static_cast<char>(b));
-    }
-  }
+  std::string chars = press ? TypedCharacters(e->text()) : std::string();
   LPARAM lParam = 1 | (static_cast<LPARAM>(e->nativeScanCode() & 0xFF) << 16);
   if (altHeld) lParam |= LPARAM{1} << 29;
   if (!press || e->isAutoRepeat()) lParam |= LPARAM{1} << 30;  // the key was down before
@@ -271,11 +274,8 @@ ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(
 
 void ClientWidget::inputMethodEvent(QInputMethodEvent* e) {
   // A composed character (a dead key and a letter) comes as text without a key press.
-  for (char32_t c : e->commitString().toStdU32String()) {
-    unsigned char b = 0;
-    if (c >= 0x20 && c != 0x7F && cp1252::FromUnicode(c, &b)) {
-      PostInput(hwnd_, WM_CHAR, b, 1, true, {}, 0);
-    }
+  for (char b : TypedCharacters(e->commitString())) {
+    PostInput(hwnd_, WM_CHAR, static_cast<unsigned char>(b), 1, true, {}, 0);
   }
   e->accept();
 }

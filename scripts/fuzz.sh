@@ -7,8 +7,7 @@ seconds=${1:-600}
 shift || true
 ensure_packages cmake ninja-build qt6-base-dev "${FUZZ_PACKAGES[@]}"
 dir=$PLOXA_ROOT/build-fuzz
-CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXA_FUZZ=ON \
-  -DPLOXA_GUI=ON -DPLOXA_TESTS=OFF
+CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXA_FUZZ=ON -DPLOXA_TESTS=OFF
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(find "$dir/fuzz" -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)

@@ -50,13 +50,15 @@ if [ "$kind" = video ]; then
   # The libav plugin links libavformat and libavfilter (with their network
   # protocols, speech synthesis, filters and the rest) for demuxers, muxers
   # and a deinterlacer the player never makes, and libavcodec links codec
-  # libraries for other formats and for encoding; MPEG-4 video is decoded by
-  # libavcodec's own code. These get stand-ins (stub_library.sh), and what
-  # only they need is left out. The plugin lists libavformat's demuxers and
-  # muxers when it loads: its stand-in answers none. The codec libraries that
-  # libavcodec asks what they can do when it starts (libaom, libvpx, libx265)
-  # stay. Only libavcodec and these need them (checked below), so no other
-  # library can call a stand-in. SONAME[:FUNCTION,...] answering zero.
+  # libraries for encoding and for other formats. The plugin makes no element
+  # of a codec from an outside library (those named "lib..."), so MPEG-4 video
+  # is decoded by libavcodec's own code. These get stand-ins (stub_library.sh),
+  # and what only they need is left out. When the plugin loads it lists
+  # libavformat's demuxers and muxers, which the stand-in answers with none,
+  # and libavcodec asks libaom, libvpx and libx265 what they can do: those
+  # three stay. Only libavcodec and the stand-ins' own users need them
+  # (checked below), so no other library can call one. Each entry is
+  # SONAME[:FUNCTION,...], the functions answering zero.
   stand_ins="libavformat.so.59:av_demuxer_iterate,av_muxer_iterate libavfilter.so.8 libcairo.so.2
     libcodec2.so.1.0 libdav1d.so.6 libgsm.so.1 libjxl.so.0.7 libjxl_threads.so.0.7 libopenjp2.so.7 librav1e.so.0
     librsvg-2.so.2 libshine.so.3 libsnappy.so.1 libspeex.so.1 libSvtAv1Enc.so.1 libtheoradec.so.1

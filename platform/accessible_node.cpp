@@ -79,6 +79,24 @@ int TextLeft(const Window& w, int textWidth) {
 
 WindowNode::WindowNode(QObject* frame, HWND hwnd) : QAccessibleObject(frame), hwnd_(hwnd) {}
 
+std::vector<QAccessibleInterface*> WindowNode::ScrollBars() const {
+  std::vector<QAccessibleInterface*> out;
+  Window* w = Win();
+  if (!w) return out;
+  for (int i = 0; i < 2; ++i) {
+    const bool vertical = i == 0;
+    if (!(vertical ? w->vbar : w->hbar).visible) continue;
+    if (bars_[i] == 0) {
+      const QAccessible::Id id = QAccessible::registerAccessibleInterface(new ScrollBarNode(hwnd_, vertical));
+      bars_[i] = id;
+      // Qt's cache owns it; it goes with the window's frame widget.
+      QObject::connect(object(), &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
+    }
+    out.push_back(QAccessible::accessibleInterface(bars_[i]));
+  }
+  return out;
+}
+
 Window* WindowNode::Win() const { return QAccessibleObject::isValid() ? FindWin(hwnd_) : nullptr; }
 
 bool WindowNode::isValid() const { return Win() != nullptr; }
@@ -100,19 +118,26 @@ QAccessibleInterface* WindowNode::child(int index) const {
   Window* w = Win();
   if (!w || index < 0) return nullptr;
   const std::vector<HWND> children = NodeChildren(*w);
-  return index < static_cast<int>(children.size()) ? NodeOf(children[static_cast<std::size_t>(index)]) : nullptr;
+  const auto i = static_cast<std::size_t>(index);
+  if (i < children.size()) return NodeOf(children[i]);
+  const std::vector<QAccessibleInterface*> bars = ScrollBars();
+  return i - children.size() < bars.size() ? bars[i - children.size()] : nullptr;
 }
 
 int WindowNode::childCount() const {
   Window* w = Win();
-  return w ? static_cast<int>(NodeChildren(*w).size()) : 0;
+  return w ? static_cast<int>(NodeChildren(*w).size() + ScrollBars().size()) : 0;
 }
 
 int WindowNode::indexOfChild(const QAccessibleInterface* child) const {
   Window* w = Win();
-  const auto* node = dynamic_cast<const WindowNode*>(child);
-  if (!w || !node) return -1;
+  if (!w || !child) return -1;
   const std::vector<HWND> children = NodeChildren(*w);
+  const std::vector<QAccessibleInterface*> bars = ScrollBars();
+  const auto bar = std::find(bars.begin(), bars.end(), child);
+  if (bar != bars.end()) return static_cast<int>(children.size() + static_cast<std::size_t>(bar - bars.begin()));
+  const auto* node = dynamic_cast<const WindowNode*>(child);
+  if (!node) return -1;
   const auto found = std::find(children.begin(), children.end(), node->Handle());
   return found == children.end() ? -1 : static_cast<int>(found - children.begin());
 }
@@ -120,6 +145,9 @@ int WindowNode::indexOfChild(const QAccessibleInterface* child) const {
 QAccessibleInterface* WindowNode::childAt(int x, int y) const {
   Window* w = Win();
   if (!w) return nullptr;
+  for (QAccessibleInterface* bar : ScrollBars()) {
+    if (bar->rect().contains(x, y)) return bar;
+  }
   const std::vector<HWND> children = NodeChildren(*w);
   // Later siblings are drawn over earlier ones.
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -350,6 +378,93 @@ void WindowNode::doAction(const QString& actionName) {
 }
 
 QStringList WindowNode::keyBindingsForAction(const QString&) const { return {}; }
+
+// ---- Scroll bars ---------------------------------------------------------------------
+
+namespace {
+
+ScrollBarState* BarState(HWND hwnd, bool vertical) {
+  Window* w = FindWin(hwnd);
+  return w ? &(vertical ? w->vbar : w->hbar) : nullptr;
+}
+
+int LargestPosition(const ScrollBarState& s) {
+  const long long page = std::max<long long>(1, s.page);
+  return static_cast<int>(std::max<long long>(s.min, static_cast<long long>(s.max) - page + 1));
+}
+
+}  // namespace
+
+bool ScrollBarNode::isValid() const {
+  const ScrollBarState* s = BarState(hwnd_, vertical_);
+  return s && s->visible;
+}
+
+QWindow* ScrollBarNode::window() const {
+  WindowNode* owner = NodeOf(hwnd_);
+  return owner ? owner->window() : nullptr;
+}
+
+QAccessibleInterface* ScrollBarNode::parent() const { return NodeOf(hwnd_); }
+
+QRect ScrollBarNode::rect() const {
+  Window* w = FindWin(hwnd_);
+  if (!w) return {};
+  const QRect c = ClientRect(*w);
+  const QRect bar = vertical_ ? QRect(c.right() + 1, c.top(), kScrollBarSize, c.height())
+                              : QRect(c.left(), c.bottom() + 1, c.width(), kScrollBarSize);
+  return bar.translated(WindowOriginOnScreen(*w));
+}
+
+QAccessible::State ScrollBarNode::state() const {
+  QAccessible::State st;
+  const ScrollBarState* s = BarState(hwnd_, vertical_);
+  if (!s) {
+    st.invalid = true;
+    return st;
+  }
+  st.invisible = !s->visible || !IsWindowVisible(hwnd_);
+  st.disabled = !BarEnabled(*s) || Disabled(hwnd_);
+  return st;
+}
+
+void* ScrollBarNode::interface_cast(QAccessible::InterfaceType type) {
+  return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+}
+
+QVariant ScrollBarNode::currentValue() const {
+  const ScrollBarState* s = BarState(hwnd_, vertical_);
+  return s ? s->pos : 0;
+}
+
+QVariant ScrollBarNode::minimumValue() const {
+  const ScrollBarState* s = BarState(hwnd_, vertical_);
+  return s ? s->min : 0;
+}
+
+QVariant ScrollBarNode::maximumValue() const {
+  const ScrollBarState* s = BarState(hwnd_, vertical_);
+  return s ? LargestPosition(*s) : 0;
+}
+
+void ScrollBarNode::setCurrentValue(const QVariant& value) {
+  ScrollBarState* s = BarState(hwnd_, vertical_);
+  if (!s || !s->visible || !BarEnabled(*s) || Disabled(hwnd_)) return;
+  // As a drag of the thumb to that place and its release: the window scrolls
+  // itself on the messages, reading the thumb's place as during a drag.
+  const int pos = std::clamp(value.toInt(), s->min, LargestPosition(*s));
+  s->pressed = ScrollBarState::Part::Thumb;
+  s->trackPos = pos;
+  const UINT msg = vertical_ ? WM_VSCROLL : WM_HSCROLL;
+  SendMessageA(hwnd_, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
+  if ((s = BarState(hwnd_, vertical_)) == nullptr) return;
+  s->pressed = ScrollBarState::Part::None;
+  SendMessageA(hwnd_, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
+  if (FindWin(hwnd_)) SendMessageA(hwnd_, msg, SB_ENDSCROLL, 0);
+  if (Window* w = FindWin(hwnd_)) RepaintFrame(*w);
+}
+
+// ---- Nodes of windows ------------------------------------------------------------------
 
 WindowNode* NodeOf(HWND hwnd) {
   Window* w = FindWin(hwnd);

@@ -4,12 +4,48 @@
 
 #include <QAccessibleObject>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
 namespace ploxa::win {
 
 struct Window;
+
+// A window scroll bar (WS_VSCROLL, WS_HSCROLL), drawn by its window's frame: a
+// node without an object of its own, after the window's children.
+class ScrollBarNode : public QAccessibleInterface, public QAccessibleValueInterface {
+ public:
+  ScrollBarNode(HWND hwnd, bool vertical) : hwnd_(hwnd), vertical_(vertical) {}
+
+  bool isValid() const override;
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override;
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text) const override { return {}; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override;
+  QAccessible::Role role() const override { return QAccessible::ScrollBar; }
+  QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override;
+
+  // The position, within the platform's range (the largest is max - page + 1).
+  QVariant currentValue() const override;
+  void setCurrentValue(const QVariant& value) override;
+  QVariant maximumValue() const override;
+  QVariant minimumValue() const override;
+  QVariant minimumStepSize() const override { return 1; }
+
+  bool Vertical() const { return vertical_; }
+
+ private:
+  HWND hwnd_;
+  bool vertical_;
+};
 
 class WindowNode : public QAccessibleObject,
                    public QAccessibleTextInterface,
@@ -66,8 +102,10 @@ class WindowNode : public QAccessibleObject,
   Window* Win() const;
   QString DisplayedText() const;  // the window's own text, Displayed
   bool Editable() const;
+  std::vector<QAccessibleInterface*> ScrollBars() const;  // the visible ones, vertical first
 
   HWND hwnd_;
+  mutable QAccessible::Id bars_[2] = {0, 0};  // vertical, horizontal; made when first asked for
 };
 
 // The node of a window (its frame widget's interface); null for a stale handle.

@@ -197,6 +197,38 @@ TEST_F(Spoken, CellQuizzesNameFieldsByQuestionAndAnswerLabel) {
   }
 }
 
+TEST_F(Spoken, TheQuestionPanelsScrollBarSaysAndTakesItsPosition) {
+  Open(TextQuiz(40));
+  QAccessibleInterface* panel = Node(windows.questions);
+  QAccessibleInterface* bar = nullptr;
+  for (int i = panel->childCount() - 1; i >= 0; --i) {
+    if (panel->child(i)->role() == QAccessible::ScrollBar) bar = panel->child(i);  // the vertical one comes first
+  }
+  ASSERT_NE(bar, nullptr) << "the panel of 40 questions scrolls";
+  EXPECT_EQ(bar->parent(), panel);
+  EXPECT_EQ(panel->child(panel->indexOfChild(bar)), bar);
+  int count = 0;
+  std::vector<QString> fields;
+  WalkTree(Node(windows.main), &count, &fields);
+  EXPECT_EQ(fields.size(), 40u);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  GetScrollInfo(windows.questions, SB_VERT, &info);
+  QAccessibleValueInterface* value = bar->valueInterface();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->currentValue().toInt(), info.nPos);
+  EXPECT_EQ(value->minimumValue().toInt(), info.nMin);
+  EXPECT_EQ(value->maximumValue().toInt(), info.nMax - static_cast<int>(info.nPage) + 1);
+  RECT panelRect{};
+  GetWindowRect(windows.questions, &panelRect);
+  EXPECT_EQ(bar->rect().right(), panelRect.right - 1 - 1) << "inside the panel's border, at its right";
+  value->setCurrentValue(100);
+  EXPECT_EQ(GetScrollPos(windows.questions, SB_VERT), 100) << "the panel scrolled as for a drag of the thumb";
+  EXPECT_EQ(value->currentValue().toInt(), 100);
+  EXPECT_LT(At(Q(4001)).y, 0) << "the first row went up out of view";
+}
+
 // ---- Events ----------------------------------------------------------------------------
 
 TEST_F(Spoken, ATypedAnswerIsHeardAsTextThenVerdictThenCounter) {

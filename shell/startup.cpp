@@ -24,7 +24,6 @@ constexpr int MAIN_WINDOW_WIDTH = 544;
 constexpr int MAIN_WINDOW_HEIGHT = 375;
 
 QuizState* quizState = nullptr;
-bool quizLoaded = false;
 
 PlatformServices& Services() {
   static PlatformServices services;
@@ -32,10 +31,6 @@ PlatformServices& Services() {
 }
 
 }  // namespace
-
-QuizState* TheQuizState() { return quizState; }
-QuizServices& AppServices() { return Services(); }
-bool QuizLoaded() { return quizLoaded; }
 
 bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
   RegisterPlayerResources();
@@ -59,7 +54,7 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
   quizState = new QuizState{};
   InitQuizState(quizState, Services());
   const QuizLoadResult loaded = LoadQuiz(quizState, Services(), ProgramLinkRecord());
-  quizLoaded = loaded == QuizLoadResult::Loaded || loaded == QuizLoadResult::CodesMissing;
+  ShareAppState(quizState, Services(), loaded == QuizLoadResult::Loaded || loaded == QuizLoadResult::CodesMissing);
 
   StartMediaSupport(quizState);
 
@@ -116,7 +111,7 @@ void ShutDownPlayer(PlayerWindows& windows) {
     delete quizState;
     quizState = nullptr;
   }
-  quizLoaded = false;
+  ShareAppState(nullptr, Services(), false);
   windows = {};
   SetEndSessionWindow(nullptr);
 }

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 seconds=${1:-600}
 shift || true
-ensure_packages cmake ninja-build qt6-base-dev "${FUZZ_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 dir=$PLOXA_ROOT/build-fuzz
 CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXA_FUZZ=ON -DPLOXA_TESTS=OFF
 targets=("$@")

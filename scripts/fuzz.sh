@@ -7,7 +7,11 @@ seconds=${1:-600}
 shift || true
 ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 dir=$PLOXA_ROOT/build-fuzz
-CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXA_FUZZ=ON -DPLOXA_TESTS=OFF
+# The fuzz targets alone: the rest of the project built with the fuzzer's
+# instrumentation would only cost time.
+CC=clang CXX=clang++ cmake -S "$PLOXA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXA_FUZZ=ON \
+  -DPLOXA_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target ploxa_fuzzers
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(find "$dir/fuzz" -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)

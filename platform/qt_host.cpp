@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
+#include <fontconfig/fontconfig.h>
+#include <system_error>
+#include <thread>
 
 #include "platform/accessible.h"
 #include "platform/cp1252.h"
@@ -327,9 +330,27 @@ void ClientWidget::wheelEvent(QWheelEvent* e) { PostWheel(hwnd_, e); }
 
 }  // namespace ploxa::win
 
+namespace {
+
+// Reading the font configuration (some forty XML files and the font caches)
+// is the largest single step before the first text can be measured, and it
+// needs nothing from Qt: it runs on a second thread while the application
+// connects to the display, and Qt then finds it done.
+std::thread StartReadingFontConfiguration() {
+  try {
+    return std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    return {};  // Qt reads it itself when it first needs a font.
+  }
+}
+
+}  // namespace
+
 int RunWinMain(int argc, char** argv, WinMainProc winMain) {
   ploxa::win::UseRasterOnly();
+  std::thread fontConfiguration = StartReadingFontConfiguration();
   QApplication app(argc, argv);
+  if (fontConfiguration.joinable()) fontConfiguration.join();
   // The program ends its own loop (PostQuitMessage), not Qt.
   app.setQuitOnLastWindowClosed(false);
   std::string commandLine;

@@ -5,7 +5,7 @@ PLOXA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages to build and run the player.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libtomlplusplus-dev libcsv-dev
-  fontconfig fonts-liberation fonts-dejavu-core gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-libav libgtest-dev
   libzstd-dev icu-devtools binutils)
 # Packages to run the tests: a real X server, a window manager and tools to drive and look at it;

@@ -116,16 +116,15 @@ PictureHeaderSize JpegSize(const ByteView& view) {
 
 constexpr std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// A resource PNG is the program's own decoder's: the size is the one its
-// header walk accepts, chunk kinds, formats and palette included.
+// A resource PNG is the program's own decoder's: the size its IHDR gives
+// when the decoder takes its format and size. The chunks after it are not
+// walked here (that would touch every page of a large picture before the
+// first frame); one the decoder refuses there leaves its cell empty.
 PictureHeaderSize PngSize(const ByteView& view) {
   if (view.Count() > UINT32_MAX) return UNKNOWN;
-  PngInfo info{};
-  PngInit(info);
-  const bool read = PngAttachBytes(info, view.At(0), static_cast<std::uint32_t>(view.Count())) != FALSE;
-  const std::uint32_t width = info.width, height = info.height;
-  PngRelease(info);
-  return read ? Checked(width, height) : UNKNOWN;
+  std::uint32_t width = 0, height = 0;
+  if (!PngPeekHeader(view.At(0), static_cast<std::uint32_t>(view.Count()), width, height)) return UNKNOWN;
+  return Checked(width, height);
 }
 
 // An icon's PNG entry goes to the image library's reader: its IHDR, the

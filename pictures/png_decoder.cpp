@@ -586,6 +586,47 @@ BOOL PngAttachBytes(PngInfo& info, const std::uint8_t* bytes, std::uint32_t size
 
 BOOL PngNextChunk(PngInfo& info, PngChunk& chunk) { return ChunkAt(info, info.cursor, chunk) ? TRUE : FALSE; }
 
+namespace {
+
+// The signature and the IHDR chunk, which must come first; info.cursor is left on IHDR.
+BOOL ReadSignatureAndHeader(PngInfo& info, PngChunk& chunk) {
+  if (info.data == nullptr || info.dataSize < kMinimumFileSize) return Fail(info, PNG_ERROR_NOT_PNG);
+  if (std::memcmp(info.data, kSignature, sizeof kSignature) != 0) return Fail(info, PNG_ERROR_NOT_PNG);
+  info.cursor = info.data + sizeof kSignature;
+  if (!PngNextChunk(info, chunk) || chunk.kind != PNG_CHUNK_IHDR) return Fail(info, PNG_ERROR_NOT_PNG);
+  if (chunk.length < kHeaderLength) return Fail(info, PNG_ERROR_NOT_PNG);
+  info.header = info.cursor + 8;
+  info.width = ReadBigEndian32(info.header);
+  info.height = ReadBigEndian32(info.header + 4);
+  if (info.width == 0 || info.height == 0) return Fail(info, PNG_ERROR_NOT_PNG);
+  return TRUE;
+}
+
+// The format and methods IHDR gives, against those this decoder reads.
+BOOL CheckHeaderFormat(PngInfo& info) {
+  info.bitDepth = info.header[8];
+  info.colourType = info.header[9];
+  info.interlace = info.header[12];
+  const std::uint16_t key = static_cast<std::uint16_t>(info.bitDepth * 256 + info.colourType);
+  bool accepted = false;
+  for (const std::uint16_t format : kAcceptedFormats) {
+    if (format == 0xFFFF) break;
+    if (format == key) accepted = true;
+  }
+  if (!accepted) return Fail(info, PNG_ERROR_UNSUPPORTED);
+  if (info.header[10] != 0 || info.header[11] != 0 || info.interlace > 1) return Fail(info, PNG_ERROR_UNSUPPORTED);
+  return TRUE;
+}
+
+// Refusals of ours for images too large to hold.
+BOOL CheckHeaderSize(PngInfo& info) {
+  if (std::uint64_t{info.width} * info.height > MAX_PICTURE_PIXELS) return Fail(info, PNG_ERROR_UNSUPPORTED);
+  if (PngDecodedSize(info) > 0xFFFFFFFFu) return Fail(info, PNG_ERROR_UNSUPPORTED);
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL PngParseHeader(PngInfo& info) {
   info.cursor = nullptr;
   info.header = nullptr;
@@ -594,16 +635,8 @@ BOOL PngParseHeader(PngInfo& info) {
   info.paletteCount = 0;
   info.error = PNG_ERROR_NONE;
 
-  if (info.data == nullptr || info.dataSize < kMinimumFileSize) return Fail(info, PNG_ERROR_NOT_PNG);
-  if (std::memcmp(info.data, kSignature, sizeof kSignature) != 0) return Fail(info, PNG_ERROR_NOT_PNG);
-  info.cursor = info.data + sizeof kSignature;
   PngChunk chunk;
-  if (!PngNextChunk(info, chunk) || chunk.kind != PNG_CHUNK_IHDR) return Fail(info, PNG_ERROR_NOT_PNG);
-  if (chunk.length < kHeaderLength) return Fail(info, PNG_ERROR_NOT_PNG);
-  info.header = info.cursor + 8;
-  info.width = ReadBigEndian32(info.header);
-  info.height = ReadBigEndian32(info.header + 4);
-  if (info.width == 0 || info.height == 0) return Fail(info, PNG_ERROR_NOT_PNG);
+  if (!ReadSignatureAndHeader(info, chunk)) return FALSE;
 
   // The walk goes on past IEND to the end of the data: a critical chunk
   // anywhere makes the file one this decoder cannot show.
@@ -619,26 +652,23 @@ BOOL PngParseHeader(PngInfo& info) {
     }
   }
 
-  info.bitDepth = info.header[8];
-  info.colourType = info.header[9];
-  info.interlace = info.header[12];
-  const std::uint16_t key = static_cast<std::uint16_t>(info.bitDepth * 256 + info.colourType);
-  bool accepted = false;
-  for (const std::uint16_t format : kAcceptedFormats) {
-    if (format == 0xFFFF) break;
-    if (format == key) accepted = true;
-  }
-  if (!accepted) return Fail(info, PNG_ERROR_UNSUPPORTED);
-  if (info.header[10] != 0 || info.header[11] != 0 || info.interlace > 1) return Fail(info, PNG_ERROR_UNSUPPORTED);
-
-  // Refusals of ours, for files the format itself calls broken and for
-  // images too large to hold.
+  if (!CheckHeaderFormat(info)) return FALSE;
+  // Refusals of ours, for files the format itself calls broken.
   if (info.firstIdat == nullptr) return Fail(info, PNG_ERROR_NOT_PNG);
   if (info.colourType == kIndexed && (info.paletteCount == 0 || info.paletteCount > PNG_MAX_PALETTE)) {
     return Fail(info, PNG_ERROR_NOT_PNG);
   }
-  if (std::uint64_t{info.width} * info.height > MAX_PICTURE_PIXELS) return Fail(info, PNG_ERROR_UNSUPPORTED);
-  if (PngDecodedSize(info) > 0xFFFFFFFFu) return Fail(info, PNG_ERROR_UNSUPPORTED);
+  return CheckHeaderSize(info);
+}
+
+BOOL PngPeekHeader(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t& width, std::uint32_t& height) {
+  PngInfo info{};
+  info.data = bytes;
+  info.dataSize = size;
+  PngChunk chunk;
+  if (!ReadSignatureAndHeader(info, chunk) || !CheckHeaderFormat(info) || !CheckHeaderSize(info)) return FALSE;
+  width = info.width;
+  height = info.height;
   return TRUE;
 }
 

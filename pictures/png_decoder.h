@@ -118,6 +118,12 @@ BOOL PngDecode(PngInfo& info);
 BOOL PngRelease(PngInfo& info);
 
 BOOL PngParseHeader(PngInfo& info);
+// The IHDR chunk alone, without walking the rest of the file: the size of a
+// picture whose format and size this decoder takes, for a layout made before
+// the picture is decoded (reading every chunk header of large pictures would
+// touch all their pages). PngAttachBytes may still refuse the file for what
+// lies further on: an unknown critical chunk, no image data, no palette.
+BOOL PngPeekHeader(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t& width, std::uint32_t& height);
 // Reads the chunk at info.cursor; false when there is none.
 BOOL PngNextChunk(PngInfo& info, PngChunk& chunk);
 // Size of the inflated image data; may exceed 32 bits.

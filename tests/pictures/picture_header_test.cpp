@@ -284,7 +284,6 @@ std::vector<Row> Rows() {
       {"png at the pixel limit", WithPngSize(png, 8000, 8000), {8000, 8000}, false},
       {"png over the pixel limit", WithPngSize(png, 8001, 8000), NONE},
       {"png of width 0", WithPngSize(png, 0, 30), NONE},
-      {"png with an unknown critical chunk", WithCriticalChunk(png), NONE},
       {"png cut inside IHDR", Cut(png, 30), NONE},
       {"png signature alone", Cut(png, 8), NONE},
 
@@ -341,6 +340,14 @@ std::vector<Row> Rows() {
       {"empty", {}, NONE},
       {"another format", Encoded(Picture(8, 8), "ppm"), NONE},
   };
+}
+
+// Only IHDR is read for the layout: what the decoder refuses further on
+// leaves a cell of the header's size without a picture.
+TEST(PictureHeader, ReadsAPngsSizeFromItsHeaderAlone) {
+  const Bytes refused = WithCriticalChunk(Encoded(Picture(40, 30), "png"));
+  EXPECT_EQ(DecodedSize(refused), NONE);
+  EXPECT_EQ(HeaderSize(refused), (PictureHeaderSize{40, 30}));
 }
 
 TEST(PictureHeader, GivesTheDecodedSizeOrNothing) {
@@ -402,11 +409,8 @@ TEST(PictureHeader, MatchesTheDecodersOnEveryTestPicture) {
     }
   }
   std::sort(files.begin(), files.end());
-  // Files whose header reads well and that the decoders refuse all the same.
-  const std::map<std::string, std::string> refusedPastTheHeader = {
-      {"robustness/go-reader_test/incomplete_idat_on_row_boundary.png", "image data cut short"},
-  };
   std::map<std::string, int> decoded;
+  int pngRefusedPastTheHeader = 0;
   for (const fs::path& path : files) {
     const Bytes bytes = FileBytes(path);
     const PictureHeaderSize header = ReadPictureHeaderSize(bytes.data(), bytes.size());
@@ -415,14 +419,17 @@ TEST(PictureHeader, MatchesTheDecodersOnEveryTestPicture) {
       ++decoded[Extension(path)];
       EXPECT_EQ(header, shown) << fs::relative(path, data);
     } else if (header.width != 0) {
-      EXPECT_TRUE(refusedPastTheHeader.count(fs::relative(path, data).string()))
-          << fs::relative(path, data) << ": the header reads " << header << ", the decoders refuse it";
+      // A PNG's header is its IHDR alone: the decoder may refuse what follows
+      // (chunks, palette, image data). The other readers' headers refuse all
+      // they refuse.
+      if (Extension(path) == ".png") ++pngRefusedPastTheHeader;
+      else ADD_FAILURE() << fs::relative(path, data) << ": the header reads " << header << ", the decoders refuse it";
     }
   }
   // The sweep saw every format it stands for.
   for (const char* extension : {".jpg", ".png", ".gif", ".bmp"}) EXPECT_GT(decoded[extension], 0) << extension;
-  std::printf("decoded %d jpeg, %d png, %d gif, %d bmp\n", decoded[".jpg"], decoded[".png"], decoded[".gif"],
-              decoded[".bmp"]);
+  std::printf("decoded %d jpeg, %d png, %d gif, %d bmp; %d png refused past their header\n", decoded[".jpg"],
+              decoded[".png"], decoded[".gif"], decoded[".bmp"], pngRefusedPastTheHeader);
 }
 
 }  // namespace

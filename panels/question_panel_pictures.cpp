@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "panels/control_ids.h"
@@ -21,6 +22,7 @@ namespace {
 struct CellPictures {
   int workers = -1;
   bool held = false;
+  int waitingWorkers = 0;  // started at the panel's first paint
   std::unique_ptr<PictureQueue> queue;
   bool building = false;
   std::uint64_t nextSequence = 1;
@@ -118,9 +120,20 @@ void StartCellPictures(HWND panel) {
   state.shown.clear();
   PreparePictureReaders();
   const int workers = state.held ? 0 : state.workers < 0 ? PictureWorkersForMachine() : state.workers;
-  state.queue = std::make_unique<PictureQueue>(workers, [panel] { PostMessageA(panel, WM_CELL_PICTURES_READY, 0, 0); });
+  // One core stays with the window thread until the first frame is painted:
+  // on a machine of two cores, three threads would share them and the window
+  // would show later, with no picture sooner.
+  state.waitingWorkers = workers > 1 ? 1 : 0;
+  state.queue = std::make_unique<PictureQueue>(workers - state.waitingWorkers,
+                                               [panel] { PostMessageA(panel, WM_CELL_PICTURES_READY, 0, 0); });
   state.building = true;
   state.traced = false;
+}
+
+void StartLastPictureWorker() {
+  CellPictures& state = State();
+  if (!state.queue || state.waitingWorkers == 0) return;
+  state.queue->AddWorkers(std::exchange(state.waitingWorkers, 0));
 }
 
 void FinishCellPicturesStart() {
@@ -210,6 +223,7 @@ void PromoteCellsInView(HWND panel) {
 void StopCellPictures() {
   CellPictures& state = State();
   state.queue.reset();
+  state.waitingWorkers = 0;
   state.shown.clear();
   state.building = false;
 }

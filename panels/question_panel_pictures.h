@@ -24,8 +24,11 @@ std::vector<int> QueuedCellPictures();
 // and no test picture source.
 bool PicturesInBackground();
 
-// A picture panel being built: the workers start, for `panel`.
+// A picture panel being built: the workers start, for `panel`, all but one
+// while the window thread still builds and paints it.
 void StartCellPictures(HWND panel);
+// The panel is painted: the last worker starts too (WM_PAINT).
+void StartLastPictureWorker();
 // The panel is built: a reveal picture asked for from now on goes first.
 void FinishCellPicturesStart();
 // The size picture `id` takes in a cell, from its header alone: that of the

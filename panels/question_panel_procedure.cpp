@@ -45,6 +45,9 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       HorizontalScroll(panel, LOWORD(wParam));
       PromoteCellsInView(panel);
       return FALSE;
+    case WM_PAINT:
+      StartLastPictureWorker();
+      return FALSE;  // the dialog paints itself
     case WM_CELL_PICTURES_READY:
       PlaceFinishedPictures(panel);
       return FALSE;

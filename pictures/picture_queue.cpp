@@ -30,8 +30,11 @@ FittedPixels Decode(const PictureJob& job, PictureScratch& scratch) {
 
 PictureQueue::PictureQueue(int workers, std::function<void()> resultsReady)
     : resultsReady_(std::move(resultsReady)) {
-  workers_.reserve(static_cast<std::size_t>(std::max(0, workers)));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  AddWorkers(workers);
+}
+
+void PictureQueue::AddWorkers(int count) {
+  for (int i = 0; i < count; ++i) workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
 }
 
 PictureQueue::~PictureQueue() {

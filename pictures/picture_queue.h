@@ -37,6 +37,8 @@ class PictureQueue {
   // `workers` threads (none: the jobs wait, for tests of the order). `resultsReady` is called from a worker
   // when a result comes while none was waiting; it must be safe on any thread.
   PictureQueue(int workers, std::function<void()> resultsReady);
+  // Starts `count` more workers.
+  void AddWorkers(int count);
   // Drops the jobs not started, waits for the running ones and frees every result.
   ~PictureQueue();
   PictureQueue(const PictureQueue&) = delete;

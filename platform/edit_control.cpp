@@ -38,6 +38,9 @@ int SelEnd(const EditState& s) { return std::max(s.anchor, s.caret); }
 // Pixel offset of each caret position from the text's start, as the text is drawn
 // (one layout pass, so long texts stay cheap).
 std::vector<int> Offsets(const Window& w) {
+  // An empty field has its caret at the start: no layout to make (each answer
+  // field of a quiz is created empty, sized and given its font).
+  if (w.text.empty()) return {0};
   const QString text = FromCp1252(w.text);
   QTextLayout layout(text, FontOf(w.font));
   layout.beginLayout();

@@ -1065,6 +1065,115 @@ TEST_F(PackTest, DefaultOutputIsNamedAfterTheQuizFolderOrDescription) {
   for (const char* folder : {"capitales", "drapeaux", "jeux"}) EXPECT_FALSE(fs::exists(dir_ / folder / "quiz")) << folder;
 }
 
+// --- the default player --------------------------------------------------------------
+
+// The shared libraries an ELF file names in its dynamic section, as readelf lists them.
+std::vector<std::string> NeededLibraries(const fs::path& file) {
+  const Result r = RunProgram("readelf -d -W '" + file.string() + "'");
+  EXPECT_EQ(r.status, 0) << "readelf -d " << file;
+  std::vector<std::string> needed;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find("(NEEDED)") == std::string::npos ? std::string::npos : line.find('[');
+    if (open != std::string::npos) needed.push_back(line.substr(open + 1, line.find(']', open) - open - 1));
+  }
+  return needed;
+}
+
+bool NamesQtMultimedia(const std::vector<std::string>& needed) {
+  return std::any_of(needed.begin(), needed.end(),
+                     [](const std::string& name) { return name.rfind("libQt6Multimedia.so", 0) == 0; });
+}
+
+// Standard output and error together: `command` run with its errors in the pipe.
+Result RunWithErrors(const std::string& command) { return RunProgram("{ " + command + " 2>&1; }"); }
+
+// Without --player the real ploxa-pack copies the player beside it that the
+// quiz's kind needs: text and picture quizzes the one that links no Qt
+// Multimedia, sound and video quizzes `ploxa`; --player copies what it names.
+TEST_F(PackTest, DefaultPlayerIsTheOneWithoutClipsForTextAndPictures) {
+  const std::string pack = Env("PLOXA_PACK");
+  ASSERT_FALSE(pack.empty());
+  const fs::path bin = fs::path(pack).parent_path();
+  const fs::path clips = bin / "ploxa", noClips = bin / "ploxa-noclips";
+  const bool clipsPlay = Env("PLOXA_CLIPS_PLAY") == "1";
+  ASSERT_TRUE(fs::is_regular_file(clips)) << clips;
+  ASSERT_TRUE(fs::is_regular_file(noClips)) << noClips;
+  ASSERT_FALSE(NamesQtMultimedia(NeededLibraries(noClips)));
+  ASSERT_EQ(NamesQtMultimedia(NeededLibraries(clips)), clipsPlay);
+
+  struct Case {
+    const char* name;
+    const std::string* description;
+    std::string player;  // --player, or empty for the default
+    fs::path copied;     // the player the program file must be made of
+  } cases[] = {
+      {"text", &TEXT_QUIZ, "", noClips},
+      {"pictures", &PICTURE_QUIZ, "", noClips},
+      {"sound", &SOUND_QUIZ, "", clips},
+      {"video", &VIDEO_QUIZ, "", clips},
+      {"text_with_player", &TEXT_QUIZ, clips.string(), clips},
+      {"sound_with_player", &SOUND_QUIZ, noClips.string(), noClips},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path description = dir_ / (std::string(c.name) + ".toml"), program = dir_ / c.name;
+    WriteText(description, *c.description);
+    const Result r = RunWithErrors(pack + " build '" + description.string() + "' -o '" + program.string() + "'" +
+                                   (c.player.empty() ? "" : " --player '" + c.player + "'"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> needed = NeededLibraries(program);
+    EXPECT_EQ(needed, NeededLibraries(c.copied));
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libQt6Core.so.6"), needed.end());
+    EXPECT_EQ(NamesQtMultimedia(needed), c.copied == clips && clipsPlay);
+  }
+}
+
+// A packer whose folder lacks the player without clips says so, in the
+// author's language, and writes nothing; it does not copy `ploxa` instead.
+// Sound quizzes, whose player is there, still build.
+TEST_F(PackTest, MissingPlayerWithoutClipsIsSaid) {
+  const std::string pack = Env("PLOXA_PACK");
+  ASSERT_FALSE(pack.empty());
+  const fs::path alone = dir_ / "alone";
+  fs::create_directories(alone);
+  for (const fs::path& file : {fs::path(pack), fs::path(pack).parent_path() / "ploxa"}) {
+    std::error_code ec;
+    fs::create_hard_link(file, alone / file.filename(), ec);
+    if (ec) fs::copy_file(file, alone / file.filename());
+  }
+  const std::string packer = (alone / "ploxa-pack").string();
+  WriteText(dir_ / "mots.toml", TEXT_QUIZ);
+  WriteText(dir_ / "images.toml", PICTURE_QUIZ);
+  WriteText(dir_ / "cris.toml", SOUND_QUIZ);
+  const std::string missing = (alone / "ploxa-noclips").string();
+  const struct {
+    const char* locale;
+    const char* description;
+    std::string says;
+  } cases[] = {
+      {"C.UTF-8", "mots", "ploxa-pack: the player \"" + missing +
+                              "\" for quizzes without clips (text and pictures) is missing beside ploxa-pack; "
+                              "install it, or name a player with --player\nploxa-pack: 1 error; nothing written\n"},
+      {"C.UTF-8", "images", "for quizzes without clips (text and pictures) is missing beside ploxa-pack"},
+      {"fr_FR.UTF-8", "mots", "ploxa-pack: le lecteur \u00AB " + missing +
+                                  " \u00BB des quiz sans extraits (texte et images) manque \u00E0 c\u00F4t\u00E9 de "
+                                  "ploxa-pack ; installez-le, ou nommez un lecteur avec --player\n"
+                                  "ploxa-pack: 1 erreur ; rien n'a \u00E9t\u00E9 \u00E9crit\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.description);
+    const Result r = RunWithErrors(std::string("LC_ALL=") + c.locale + " " + packer + " build '" +
+                                   (dir_ / c.description).string() + ".toml'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / c.description));
+  }
+  const Result sound = RunWithErrors(packer + " build '" + (dir_ / "cris.toml").string() + "'");
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_EQ(NeededLibraries(dir_ / "cris"), NeededLibraries(alone / "ploxa"));
+}
+
 // --- progressive JPEGs ------------------------------------------------------------------
 
 TEST_F(PackTest, ProgressiveJpegOfUsualScansIsAccepted) {

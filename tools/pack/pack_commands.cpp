@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "answers/matcher.h"
+#include "quiz/quiz_state.h"
 #include "tools/pack/draft_from_folder.h"
 #include "tools/pack/import_table.h"
 #include "tools/pack/messages.h"
@@ -53,8 +55,10 @@ const char* const BUILD_HELP =
     "  -o OUTPUT       the program file to write (default: beside QUIZ.toml, named after\n"
     "                  it without .toml, or after its folder when it is quiz.toml);\n"
     "                  never one of the files it is built from\n"
-    "  --player PATH   the player to copy (default: 'ploxa' in the folder of ploxa-pack);\n"
-    "                  a program file works too, its own quiz is left out\n"
+    "  --player PATH   the player to copy (default, in the folder of ploxa-pack:\n"
+    "                  'ploxa-noclips' for a text or pictures quiz, 'ploxa' for a\n"
+    "                  sound or video quiz); a program file works too, its own quiz\n"
+    "                  is left out\n"
     "  --standalone    a program file that needs nothing installed (as 'standalone = true'\n"
     "                  in the description): 'ploxa-launcher' and the runtime of the quiz's\n"
     "                  kind, beside ploxa-pack, take the player's place\n"
@@ -95,10 +99,35 @@ int Usage(std::ostream& err, const std::string& problem, const char* help) {
   return EXIT_USAGE;
 }
 
-fs::path DefaultPlayer() {
+// The player that plays clips, and the one that makes no media player: a text
+// or picture quiz has no clip, and its program starts without loading Qt
+// Multimedia and the libraries under it.
+constexpr const char* CLIPS_PLAYER_NAME = "ploxa";
+constexpr const char* NO_CLIPS_PLAYER_NAME = "ploxa-noclips";
+
+bool HasClips(int quizKind) { return quizKind == KIND_SOUND || quizKind == KIND_VIDEO; }
+
+// The player copied without --player: the one for the quiz's kind, beside ploxa-pack.
+fs::path DefaultPlayer(int quizKind) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::path(".") : self.parent_path()) / "ploxa";
+  return (ec ? fs::path(".") : self.parent_path()) / (HasClips(quizKind) ? CLIPS_PLAYER_NAME : NO_CLIPS_PLAYER_NAME);
+}
+
+// Why the default player cannot be copied when it is simply not there (an
+// installation without it): said plainly rather than as an unreadable file, and
+// never made up for with the other player.
+bool DefaultPlayerMissing(const fs::path& path, int quizKind, std::string* problem) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 || errno != ENOENT) return false;
+  *problem = HasClips(quizKind)
+                 ? Say("the player \"{1}\" for quizzes with clips is missing beside ploxa-pack; install it, or name "
+                       "a player with --player",
+                       {path.string()})
+                 : Say("the player \"{1}\" for quizzes without clips (text and pictures) is missing beside "
+                       "ploxa-pack; install it, or name a player with --player",
+                       {path.string()});
+  return true;
 }
 
 // The program file a description gives when no -o says otherwise: beside it,
@@ -155,7 +184,6 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     output = DefaultOutput(input).string();
     if (output.empty() || fs::path(output) == fs::path(input)) return Usage(err, Say("say where to write with -o"), BUILD_HELP);
   }
-  const fs::path playerPath = player.empty() ? DefaultPlayer() : fs::path(player);
 
   std::string problem;
   const std::optional<InputFile> description =
@@ -179,8 +207,13 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return Usage(err, Say("--player and a standalone program file do not go together: its runtime carries its player"),
                  BUILD_HELP);
   }
-  const bool playerOk = standalone ? LoadStandaloneParts(playerPath.parent_path(), quiz.kind, parts, &problem)
-                                   : LoadPlayer(playerPath, image, &problem);
+  const fs::path playerPath = player.empty() ? DefaultPlayer(quiz.kind) : fs::path(player);
+  bool playerOk = false;
+  if (standalone) {
+    playerOk = LoadStandaloneParts(playerPath.parent_path(), quiz.kind, parts, &problem);
+  } else if (!player.empty() || !DefaultPlayerMissing(playerPath, quiz.kind, &problem)) {
+    playerOk = LoadPlayer(playerPath, image, &problem);
+  }
   diagnostics.Print(err);
   if (!playerOk) err << "ploxa-pack: " << problem << '\n';
   if (diagnostics.HasErrors() || !playerOk) {

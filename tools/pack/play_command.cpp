@@ -27,7 +27,9 @@ const char* const PLAY_HELP =
     "(the player is asked to close first). The exit status is the player's, or the\n"
     "build's when it fails.\n"
     "\n"
-    "  --player PATH   the player to copy (default: 'ploxa' in the folder of ploxa-pack)\n";
+    "  --player PATH   the player to copy (default, in the folder of ploxa-pack:\n"
+    "                  'ploxa-noclips' for a text or pictures quiz, 'ploxa' for a\n"
+    "                  sound or video quiz)\n";
 
 namespace {
 

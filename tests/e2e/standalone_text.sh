@@ -4,7 +4,8 @@
 # mount namespace with empty tmpfs over their folders) and its cache is empty:
 # it unpacks its runtime, maps nothing from outside it, shows the same pixels
 # as the ordinary program file of the same quiz, judges a typed answer, and
-# saves the same progress file in the folder it was started from. show prints
+# saves the same progress file in the folder it was started from; its player,
+# the one without clips, maps no Qt Multimedia. show prints
 # `standalone = true`, and building the extracted description gives the same
 # bytes.
 # Usage: standalone_text.sh PACKER PLAYER WORK_FOLDER
@@ -71,6 +72,9 @@ close_player
 start_hidden culture standalone
 play_round standalone
 check_runs_on_runtime
+# The text runtime's player is the one without clips: no Qt Multimedia in it or mapped.
+if echo "$mapped" | grep -q 'libQt6Multimedia'; then fail "the standalone text quiz maps Qt Multimedia"; fi
+if ls "$runtime_folder/lib" | grep -q '^libQt6Multimedia'; then fail "the text runtime carries Qt Multimedia"; fi
 close_player
 
 # The caret may blink between the two pictures: a few pixels of one column.

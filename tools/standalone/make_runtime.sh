@@ -4,7 +4,9 @@
 # player reads its link record from its program file), every shared library it
 # and its plugins load (the dynamic loader among them), the Qt plugins used,
 # the fonts the layout is measured with and a fontconfig configuration of
-# their own. KIND "text" serves text and picture quizzes; "sound" adds Qt's
+# their own. The player is stored as "ploxa", the name the launcher starts,
+# whichever build of it PLAYER is (text and picture quizzes get the one
+# without clips). KIND "text" serves text and picture quizzes; "sound" adds Qt's
 # multimedia plugin and the GStreamer plugins that play WAV and MP3; "video"
 # adds to those the AVI reader and the MPEG-4 decoder, whose libraries the
 # player never runs are replaced by stand-ins (stub_library.sh).

@@ -50,6 +50,7 @@ bool WritePictures(const fs::path& folder, const char* extension, const char* fo
   return true;
 }
 
+// Without --player, as an author builds: the packer copies the player of the quiz's kind.
 bool Pack(const fs::path& description, const fs::path& program) {
   const std::string command = std::string(PLOXA_PACK_PATH) + " build '" + description.string() + "' -o '" +
                               program.string() + "' > /dev/null";
@@ -62,7 +63,6 @@ bool Pack(const fs::path& description, const fs::path& program) {
 
 bool Prepare(const fs::path& folder, const BenchQuiz& quiz, const char* kind, const char* extension,
              const char* format, int width, int height, int quality = -1) {
-  if (fs::exists(quiz.path)) return true;
   const fs::path sources = folder / (quiz.name + "-src");
   fs::create_directories(sources);
   if (format != nullptr && !WritePictures(sources, extension, format, width, height, quality)) return false;
@@ -81,10 +81,7 @@ bool PrepareQuizzes(const std::string& folderName, std::vector<BenchQuiz>& quizz
       {"jpeg96", "96 JPEG photos 2000 x 1500", (folder / "jpeg96").string()},
       {"png96", "96 PNG photos 1024 x 768", (folder / "png96").string()},
   };
-  if (!fs::exists(quizzes[0].path) &&
-      !Pack(fs::path(PLOXA_SOURCE_DIR) / "examples/culture/quiz.toml", quizzes[0].path)) {
-    return false;
-  }
+  if (!Pack(fs::path(PLOXA_SOURCE_DIR) / "examples/culture/quiz.toml", quizzes[0].path)) return false;
   return Prepare(folder, quizzes[1], "text", "", nullptr, 0, 0) &&
          Prepare(folder, quizzes[2], "pictures", ".jpg", "jpeg", 2000, 1500, 90) &&
          Prepare(folder, quizzes[3], "pictures", ".png", "png", 1024, 768);

@@ -13,10 +13,13 @@ struct BenchQuiz {
   std::string path;   // the program file
 };
 
-// Builds into `folder` whatever program file is missing: the text sample of
-// examples/, a text quiz of 96 questions, and 96-picture quizzes of JPEG
-// photos (2000 x 1500) and PNG photos (1024 x 768), with noise. False, after a
-// message on standard error, when one cannot be built.
+// Builds into `folder` the program files: the text sample of examples/, a text
+// quiz of 96 questions, and 96-picture quizzes of JPEG photos (2000 x 1500) and
+// PNG photos (1024 x 768), with noise. The photos are made once and kept; the
+// program files are built again each time, with the player ploxa-pack copies
+// by default for their kind, so that they are what an author's build gives
+// with this build's players. False, after a message on standard error, when one
+// cannot be built.
 bool PrepareQuizzes(const std::string& folder, std::vector<BenchQuiz>& quizzes);
 
 }  // namespace startupbench

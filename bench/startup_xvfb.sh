@@ -7,7 +7,7 @@
 #
 # Usage: bench/startup_xvfb.sh BUILD-DIR [ROUNDS]
 #   BUILD-DIR was configured with -DPLOXA_BENCH=ON and holds bin/ploxa,
-#   bin/ploxa-pack, bin/startup_empty_window and bench/startup/bench_startup,
+#   bin/ploxa-noclips, bin/ploxa-pack, bin/startup_empty_window and bench/startup/bench_startup,
 #   which builds the quizzes (the same as bench_startup's) into
 #   BUILD-DIR/startup-xvfb/quizzes with that build's packer and player.
 #
@@ -26,7 +26,7 @@ work=$build/startup-xvfb
 # shellcheck source=/dev/null
 . "$repo/scripts/xvfb_session.sh"
 x_session_require xev stdbuf
-for file in bin/ploxa bin/ploxa-pack bin/startup_empty_window bench/startup/bench_startup; do
+for file in bin/ploxa bin/ploxa-noclips bin/ploxa-pack bin/startup_empty_window bench/startup/bench_startup; do
   [ -x "$build/$file" ] || { echo "FAIL: $build/$file is missing (configure with -DPLOXA_BENCH=ON and build it)"; exit 1; }
 done
 
@@ -37,7 +37,8 @@ unset WAYLAND_DISPLAY
 "$build/bench/startup/bench_startup" --prepare "$work/quizzes"
 
 trace_hook=no
-grep -q PLOXA_TRACE_PICTURES "$build/bin/ploxa" && trace_hook=yes
+# Picture quizzes carry the player without clips.
+grep -q PLOXA_TRACE_PICTURES "$build/bin/ploxa-noclips" && trace_hook=yes
 
 xev_pid=""; program_pid=""
 end_programs() {

@@ -388,11 +388,6 @@ ScrollBarState* BarState(HWND hwnd, bool vertical) {
   return w ? &(vertical ? w->vbar : w->hbar) : nullptr;
 }
 
-int LargestPosition(const ScrollBarState& s) {
-  const long long page = std::max<long long>(1, s.page);
-  return static_cast<int>(std::max<long long>(s.min, static_cast<long long>(s.max) - page + 1));
-}
-
 }  // namespace
 
 bool ScrollBarNode::isValid() const {
@@ -410,10 +405,7 @@ QAccessibleInterface* ScrollBarNode::parent() const { return NodeOf(hwnd_); }
 QRect ScrollBarNode::rect() const {
   Window* w = FindWin(hwnd_);
   if (!w) return {};
-  const QRect c = ClientRect(*w);
-  const QRect bar = vertical_ ? QRect(c.right() + 1, c.top(), kScrollBarSize, c.height())
-                              : QRect(c.left(), c.bottom() + 1, c.width(), kScrollBarSize);
-  return bar.translated(WindowOriginOnScreen(*w));
+  return ScrollBarRect(*w, vertical_).translated(WindowOriginOnScreen(*w));
 }
 
 QAccessible::State ScrollBarNode::state() const {
@@ -444,24 +436,15 @@ QVariant ScrollBarNode::minimumValue() const {
 
 QVariant ScrollBarNode::maximumValue() const {
   const ScrollBarState* s = BarState(hwnd_, vertical_);
-  return s ? LargestPosition(*s) : 0;
+  return s ? LargestScrollPos(*s) : 0;
 }
 
 void ScrollBarNode::setCurrentValue(const QVariant& value) {
-  ScrollBarState* s = BarState(hwnd_, vertical_);
+  const ScrollBarState* s = BarState(hwnd_, vertical_);
   if (!s || !s->visible || !BarEnabled(*s) || Disabled(hwnd_)) return;
   // As a drag of the thumb to that place and its release: the window scrolls
   // itself on the messages, reading the thumb's place as during a drag.
-  const int pos = std::clamp(value.toInt(), s->min, LargestPosition(*s));
-  s->pressed = ScrollBarState::Part::Thumb;
-  s->trackPos = pos;
-  const UINT msg = vertical_ ? WM_VSCROLL : WM_HSCROLL;
-  SendMessageA(hwnd_, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
-  if ((s = BarState(hwnd_, vertical_)) == nullptr) return;
-  s->pressed = ScrollBarState::Part::None;
-  SendMessageA(hwnd_, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
-  if (FindWin(hwnd_)) SendMessageA(hwnd_, msg, SB_ENDSCROLL, 0);
-  if (Window* w = FindWin(hwnd_)) RepaintFrame(*w);
+  DragThumbTo(hwnd_, vertical_, value.toInt());
 }
 
 // ---- Nodes of windows ------------------------------------------------------------------

@@ -8,13 +8,19 @@
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
-namespace {
 
-// The largest position: max - page + 1 (a page of 0 counts as 1).
-int LargestPos(const ScrollBarState& s) {
+int LargestScrollPos(const ScrollBarState& s) {
   const long long page = std::max<long long>(1, s.page);
   return static_cast<int>(std::max<long long>(s.min, static_cast<long long>(s.max) - page + 1));
 }
+
+QRect ScrollBarRect(const Window& w, bool vertical) {
+  const QRect c = ClientRect(w);
+  return vertical ? QRect(c.right() + 1, c.top(), kScrollBarSize, c.height())
+                  : QRect(c.left(), c.bottom() + 1, c.width(), kScrollBarSize);
+}
+
+namespace {
 
 void Normalize(ScrollBarState& s) {
   const long long range = static_cast<long long>(s.max) - s.min + 1;
@@ -23,7 +29,7 @@ void Normalize(ScrollBarState& s) {
   } else if (s.page > range) {
     s.page = static_cast<UINT>(range);
   }
-  s.pos = std::clamp(s.pos, s.min, LargestPos(s));
+  s.pos = std::clamp(s.pos, s.min, LargestScrollPos(s));
 }
 
 struct BarGeometry {
@@ -38,11 +44,9 @@ struct BarGeometry {
 
 BarGeometry Geometry(const Window& w, bool vertical, int position) {
   const ScrollBarState& s = vertical ? w.vbar : w.hbar;
-  const QRect c = ClientRect(w);
   BarGeometry g;
   g.vertical = vertical;
-  g.bar = vertical ? QRect(c.right() + 1, c.top(), kScrollBarSize, c.height())
-                   : QRect(c.left(), c.bottom() + 1, c.width(), kScrollBarSize);
+  g.bar = ScrollBarRect(w, vertical);
   g.length = vertical ? g.bar.height() : g.bar.width();
   g.arrow = std::min(kScrollBarSize, g.length / 2);
   g.track = g.length - 2 * g.arrow;
@@ -54,7 +58,7 @@ BarGeometry Geometry(const Window& w, bool vertical, int position) {
     g.thumb = 0;
     return g;
   }
-  const int span = LargestPos(s) - s.min;
+  const int span = LargestScrollPos(s) - s.min;
   const int offset = span > 0 ? static_cast<int>(static_cast<long long>(g.track - g.thumb) * (position - s.min) / span) : 0;
   g.thumbStart = g.arrow + std::clamp(offset, 0, g.track - g.thumb);
   return g;
@@ -204,7 +208,7 @@ LRESULT ScrollBarMouse(Window& w, UINT msg, WPARAM hit, QPoint screenPoint) {
     const int t = vertical ? inWindow.y() - g.bar.top() : inWindow.x() - g.bar.left();
     const int room = g.track - g.thumb;
     const int start = std::clamp(t - s.grabOffset - g.arrow, 0, std::max(0, room));
-    const int span = LargestPos(s) - s.min;
+    const int span = LargestScrollPos(s) - s.min;
     const int track = room > 0 ? s.min + static_cast<int>((static_cast<long long>(start) * span + room / 2) / room) : s.min;
     if (track != s.trackPos) {
       s.trackPos = track;
@@ -213,14 +217,29 @@ LRESULT ScrollBarMouse(Window& w, UINT msg, WPARAM hit, QPoint screenPoint) {
     }
     return 0;
   }
-  if (msg == WM_NCLBUTTONUP && s.pressed != Part::None) {
-    const bool thumb = s.pressed == Part::Thumb;
-    s.pressed = Part::None;
-    if (thumb) SendScroll(hwnd, vertical, SB_THUMBPOSITION, s.trackPos);
-    SendScroll(hwnd, vertical, SB_ENDSCROLL, 0);
-    if (Window* again = FindWin(hwnd)) RepaintFrame(*again);
-  }
+  if (msg == WM_NCLBUTTONUP && s.pressed != Part::None) ReleaseScrollBar(hwnd, vertical);
   return 0;
+}
+
+void ReleaseScrollBar(HWND hwnd, bool vertical) {
+  Window* w = FindWin(hwnd);
+  if (!w) return;
+  ScrollBarState& s = vertical ? w->vbar : w->hbar;
+  const bool thumb = s.pressed == ScrollBarState::Part::Thumb;
+  s.pressed = ScrollBarState::Part::None;
+  if (thumb) SendScroll(hwnd, vertical, SB_THUMBPOSITION, s.trackPos);
+  if (FindWin(hwnd)) SendScroll(hwnd, vertical, SB_ENDSCROLL, 0);
+  if (Window* again = FindWin(hwnd)) RepaintFrame(*again);
+}
+
+void DragThumbTo(HWND hwnd, bool vertical, int pos) {
+  Window* w = FindWin(hwnd);
+  if (!w) return;
+  ScrollBarState& s = vertical ? w->vbar : w->hbar;
+  s.pressed = ScrollBarState::Part::Thumb;
+  s.trackPos = std::clamp(pos, s.min, LargestScrollPos(s));
+  SendScroll(hwnd, vertical, SB_THUMBTRACK, s.trackPos);
+  ReleaseScrollBar(hwnd, vertical);
 }
 
 }  // namespace ploxa::win

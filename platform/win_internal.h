@@ -205,6 +205,14 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool toFocus, 
 // Scroll bars.
 ScrollBarState* BarOf(Window& w, int bar);
 bool BarEnabled(const ScrollBarState& s);
+// The largest position: max - page + 1 (a page of 0 counts as 1).
+int LargestScrollPos(const ScrollBarState& s);
+// Where a window's bar stands in the window, beside or below its client area.
+QRect ScrollBarRect(const Window& w, bool vertical);
+// Ends a press on a bar: a thumb drag ends at its place (SB_THUMBPOSITION), then SB_ENDSCROLL.
+void ReleaseScrollBar(HWND hwnd, bool vertical);
+// A drag of the thumb to `pos` (clamped to the range) and its release.
+void DragThumbTo(HWND hwnd, bool vertical, int pos);
 void PaintScrollBars(Window& w, QPainter& p);
 LRESULT ScrollBarMouse(Window& w, UINT msg, WPARAM hit, QPoint screenPoint);
 

@@ -10,8 +10,23 @@
 struct QuizState;
 
 INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
-// Builds every control of every question; returns TRUE as a dialog's WM_INITDIALOG does.
+// Builds the controls of the questions the window can show and of every
+// question up to the last restored answer; returns TRUE as a dialog's
+// WM_INITDIALOG does. The scroll ranges already cover every question.
 INT_PTR BuildQuestionPanel(HWND panel);
+// Whether questions of the panel wait to be built.
+bool QuestionsRemain(HWND panel);
+// Once the first frame is painted: asks for the waiting questions to be built
+// (WM_BUILD_REMAINING_QUESTIONS), once.
+void PostRemainingQuestions(HWND panel);
+// Builds every question still waiting, where the content stands now.
+void BuildRemainingQuestions(HWND panel);
+// Builds the waiting questions at once when the view reaches them.
+void BuildQuestionsInView(HWND panel);
+// Forgets the waiting questions of a panel that goes.
+void DropRemainingQuestions();
+// Posted by the panel to itself once its first frame is painted.
+inline constexpr UINT WM_BUILD_REMAINING_QUESTIONS = WM_APP + 2;
 
 // Both scroll bars from contentWidth, contentHeight and the panel's client size.
 void UpdateScrollRanges(QuizState* state, HWND panel);

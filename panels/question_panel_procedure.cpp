@@ -35,10 +35,12 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       return BuildQuestionPanel(panel);
     case WM_SIZE:
       KeepView(quiz, panel);
+      BuildQuestionsInView(panel);
       PromoteCellsInView(panel);
       return FALSE;
     case WM_VSCROLL:
       VerticalScroll(panel, LOWORD(wParam));
+      BuildQuestionsInView(panel);
       PromoteCellsInView(panel);
       return FALSE;
     case WM_HSCROLL:
@@ -47,7 +49,11 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       return FALSE;
     case WM_PAINT:
       StartLastPictureWorker();
+      PostRemainingQuestions(panel);
       return FALSE;  // the dialog paints itself
+    case WM_BUILD_REMAINING_QUESTIONS:
+      BuildRemainingQuestions(panel);
+      return FALSE;
     case WM_CELL_PICTURES_READY:
       PlaceFinishedPictures(panel);
       return FALSE;
@@ -65,6 +71,7 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       ReleasePanel();
       return FALSE;
     case WM_DESTROY:
+      DropRemainingQuestions();
       ReleasePanel();
       StopCellPictures();
       ReleaseCellBitmaps(quiz, panel);

@@ -32,6 +32,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "panels/app_state.h"
 #include "panels/control_ids.h"
 #include "pictures/picture_loading.h"
 #include "pictures/png_decoder.h"
@@ -39,6 +40,7 @@
 #include "platform/qt_access.h"
 #include "platform/win_api.h"
 #include "platform/win_resources.h"
+#include "quiz/quiz_state.h"
 #include "shell/startup.h"
 #include "startup_quizzes.h"
 
@@ -108,12 +110,16 @@ double FirstFrameAt(HWND panel) {
 // Whether every picture cell holds its bitmap.
 bool AllPicturesIn(HWND panel, int& cells) {
   cells = 0;
-  for (int n = 1;; ++n) {
+  const QuizState* quiz = TheQuizState();
+  if (quiz == nullptr || quiz->quizKind != KIND_PICTURES) return true;
+  // The cells out of view are made once the first frame is painted.
+  for (int n = 1; n <= quiz->questionCount; ++n) {
     HWND cell = GetDlgItem(panel, PICTURE_CELL_ID + n);
-    if (cell == nullptr) return true;
+    if (cell == nullptr) return false;
     ++cells;
     if (SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) return false;
   }
+  return true;
 }
 
 long PeakResidentKb() {

@@ -94,17 +94,18 @@ class Player : public ::testing::Test {
     });
   }
 
-  void Start(const TestQuiz& quiz, const std::string& name = "quiz.exe") {
+  void Start(const TestQuiz& quiz, const std::string& name = "quiz.exe", bool handleMessages = true) {
     program_ = folder_ + "/" + name;
     WriteProgramFile(program_, quiz);
-    StartProgram(program_);
+    StartProgram(program_, handleMessages);
   }
 
-  void StartProgram(const std::string& path) {
+  // Without handling messages, the player is as its first frame finds it: not painted yet.
+  void StartProgram(const std::string& path, bool handleMessages = true) {
     SetProgramFileForResources(path.c_str());
     ASSERT_TRUE(StartPlayer(GetModuleHandleA(nullptr), windows));
     started_ = true;
-    PumpMessages(windows.questions);
+    if (handleMessages) PumpMessages(windows.questions);
   }
 
   void Close() {

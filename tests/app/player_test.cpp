@@ -1,6 +1,7 @@
 // The player started in-process on program files built here, offscreen.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -367,6 +368,55 @@ TEST_F(Player, TwoAnswersARightFirstAnswerSetsSolvedOnlyWhenLong) {
     EXPECT_EQ(FindQuestion(Quiz(), 0)->solved, 1);
     EXPECT_TRUE(IsWindowVisible(Q(8001)));
     EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), " 1 / 2");
+    Close();
+  }
+}
+
+// The rows below the window are built once its first frame is painted, where
+// the content stands by then; a restored answer below the window is built at
+// once, as the first frame's counter counts it.
+TEST_F(Player, RowsBelowTheWindowComeOnceTheFirstFrameIsPainted) {
+  const TestQuiz quiz = TextQuiz(40);
+  auto rowsInPlace = [&](int last) {
+    const int x = GetScrollPos(windows.questions, SB_HORZ);
+    const int y = GetScrollPos(windows.questions, SB_VERT);
+    for (int n = 1; n <= last; ++n) {
+      SCOPED_TRACE(n);
+      const int field = AnswerFieldId(n, 1, 1);
+      ASSERT_NE(Q(field), nullptr);
+      Placement inContent = At(Q(field));
+      inContent.x += x, inContent.y += y;
+      EXPECT_EQ(inContent, (Placement{610, 5 + 25 * (n - 1), 170, 20}));
+      EXPECT_EQ(At(Q(VerdictLabelId(field))).y, At(Q(field)).y);
+    }
+  };
+  struct Case {
+    const char* name;
+    int answered;  // a question answered right in the progress file, or 0
+    bool scrollToBottom;
+  };
+  for (const Case& c : {Case{"painted", 0, false}, Case{"scrolled down first", 0, true},
+                        Case{"an answer below the window", 30, false}}) {
+    SCOPED_TRACE(c.name);
+    std::string progress;
+    for (int n = 1; n <= 40; ++n) progress += (n == c.answered ? quiz.questions[n - 1].answer1 : "") + "\r\n";
+    std::ofstream(Folder() + "/quiz.txt", std::ios::binary) << progress;
+    Start(quiz, "quiz.exe", false);
+    const int built = c.answered > 0 ? c.answered : 1;
+    rowsInPlace(built);
+    EXPECT_EQ(Q(AnswerFieldId(40, 1, 1)), nullptr) << "the last row waits for the first frame";
+    EXPECT_EQ(Quiz()->contentHeight, 5 + 40 * 25) << "the scroll bar covers every row from the first frame";
+    EXPECT_EQ(Text(H(COUNTER_LABEL_ID)), c.answered > 0 ? " 1 / 40" : " 0 / 40");
+    if (c.answered > 0) {
+      EXPECT_EQ(Text(Q(VerdictLabelId(AnswerFieldId(c.answered, 1, 1)))), "BRAVO");
+    }
+    if (c.scrollToBottom) {
+      SendMessageA(windows.questions, WM_VSCROLL, SB_BOTTOM, 0);
+      EXPECT_NE(Q(AnswerFieldId(40, 1, 1)), nullptr) << "rows scrolled into view are built at once";
+    }
+    PumpMessages(windows.questions);
+    rowsInPlace(40);
+    EXPECT_GT(GetScrollPos(windows.questions, SB_HORZ), 0) << "start-up scrolled sideways to the first field";
     Close();
   }
 }

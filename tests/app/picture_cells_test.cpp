@@ -313,6 +313,43 @@ TEST_F(PictureCells, CellsScrolledIntoViewAndRevealsAskedForInPlayGoFirst) {
   Close();
 }
 
+// The Cacher box ticked before the first frame is painted folds the rows not
+// built yet as it folds them afterwards.
+TEST_F(PictureCells, TheCacherBoxFoldsRowsNotBuiltYet) {
+  TestQuiz quiz = CellQuiz(2, 24, 1, 0);
+  std::vector<StoredPicture> pictures;
+  const std::vector<std::uint8_t> jpeg = Encoded(Photo(400, 300), "JPG");
+  for (int n = 1; n <= 24; ++n) pictures.push_back({IMG, static_cast<std::uint32_t>(400 + n), jpeg});
+  const std::string path = Folder() + "/quiz.exe";
+  WritePictureQuiz(path, quiz, pictures);
+  HoldPictureWorkers(true);
+  std::map<int, std::string> afterPainting;
+  for (const bool painted : {true, false}) {
+    SCOPED_TRACE(painted ? "painted first" : "not painted yet");
+    Progress(quiz, {1, 2, 3});  // the first row solved: it collapses
+    StartProgram(path, painted);
+    ASSERT_EQ(Q(PICTURE_CELL_ID + 24) != nullptr, painted);
+    SendMessageA(H(HIDE_BOX_ID), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(windows.header, WM_COMMAND, HIDE_BOX_ID, 0);
+    std::map<int, std::string> controls = Controls(24);
+    for (int n = 1; n <= 24; ++n) {
+      HWND cell = Q(PICTURE_CELL_ID + n);
+      if (cell == nullptr) continue;
+      std::ostringstream seen;
+      seen << At(cell) << (IsWindowVisible(cell) ? " shown" : " hidden");
+      controls[PICTURE_CELL_ID + n] = seen.str();
+    }
+    EXPECT_EQ(controls.size(), 24u * 4) << "number, field, verdict and cell of every question";
+    EXPECT_FALSE(IsWindowVisible(Q(PICTURE_CELL_ID + 1))) << "the solved row is folded";
+    if (painted) {
+      afterPainting = controls;
+    } else {
+      EXPECT_EQ(controls, afterPainting);
+    }
+    Close();
+  }
+}
+
 TEST_F(PictureCells, ClosingWhilePicturesAreDecodedLeavesNothingBehind) {
   TestQuiz quiz = CellQuiz(2, 24, 1, 0);
   std::vector<StoredPicture> pictures;

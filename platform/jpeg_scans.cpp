@@ -1,5 +1,7 @@
 #include "platform/jpeg_scans.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::uint8_t MARKER = 0xFF;
@@ -24,11 +26,12 @@ std::size_t JpegScanCount(const std::uint8_t* bytes, std::size_t count) {
   std::size_t at = 2;
   while (at < count && scans <= MAX_JPEG_SCANS) {
     // A scan's entropy-coded data, or damage between segments, is passed over
-    // byte by byte to the next marker, as a decoder does; in the data, a byte
-    // 0xFF is followed by a stuffed zero or is a restart marker.
+    // to the next marker, as a decoder does; in the data, a byte 0xFF is
+    // followed by a stuffed zero or is a restart marker.
     if (bytes[at] != MARKER) {
-      ++at;
-      continue;
+      const void* marker = std::memchr(bytes + at, MARKER, count - at);
+      if (marker == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - bytes);
     }
     // A marker may be preceded by any number of fill bytes 0xFF.
     while (at < count && bytes[at] == MARKER) ++at;

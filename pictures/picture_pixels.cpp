@@ -32,23 +32,28 @@ void SpreadRows(std::vector<std::uint32_t>& pixels, const DibLayout& layout, std
   const int height = -layout.height;
   const std::vector<std::uint32_t> table = ColourTable(layout);
   auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
+  const std::size_t bytesPerPixel = static_cast<std::size_t>(layout.bitsPerPixel / 8);
+  // One loop a depth: the depth is the same for every pixel.
   for (int y = height - 1; y >= 0; --y) {
     const std::uint8_t* in = bytes + static_cast<std::size_t>(y) * stride;
     std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    for (int x = width - 1; x >= 0; --x) {
-      std::uint32_t value = 0;
-      switch (layout.bitsPerPixel) {
-        case 32:
-        case 24: {
-          const std::uint8_t* p = in + static_cast<std::size_t>(x) * (layout.bitsPerPixel / 8);
-          value = kOpaque | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-          break;
+    switch (layout.bitsPerPixel) {
+      case 32:
+      case 24:
+        for (int x = width - 1; x >= 0; --x) {
+          const std::uint8_t* p = in + static_cast<std::size_t>(x) * bytesPerPixel;
+          out[x] = kOpaque | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
         }
-        case 8: value = table[in[x]]; break;
-        case 4: value = table[(in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F]; break;
-        default: value = table[(in[x / 8] >> (7 - x % 8)) & 1]; break;
-      }
-      out[x] = value;
+        break;
+      case 8:
+        for (int x = width - 1; x >= 0; --x) out[x] = table[in[x]];
+        break;
+      case 4:
+        for (int x = width - 1; x >= 0; --x) out[x] = table[(in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F];
+        break;
+      default:
+        for (int x = width - 1; x >= 0; --x) out[x] = table[(in[x / 8] >> (7 - x % 8)) & 1];
+        break;
     }
   }
 }

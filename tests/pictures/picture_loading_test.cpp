@@ -23,6 +23,7 @@
 
 #include "large_pictures.h"
 #include "many_scans_jpeg.h"
+#include "pictures/picture_pixels.h"
 #include "pictures/png_bitmap.h"
 #include "platform/jpeg_scans.h"
 #include "platform/qt_access.h"
@@ -383,6 +384,46 @@ TEST(PngBitmap, SectionsKeepTheImageLayout) {
   PngRelease(info);
   DeleteObject(section);
   DeleteObject(compatible);
+}
+
+// A PNG's rows of every depth, interlaced or not, become the 32-bit pixels a
+// reference reader gives: every opaque picture of the suite (grey, colour and
+// palette, without transparency), in a box of its own size so that nothing
+// is scaled. 16-bit levels may differ by one: the rows keep the high byte
+// where the reference rounds.
+TEST(PngPixels, EveryOpaquePictureOfTheSuiteGivesTheReferencePixels) {
+  const std::filesystem::path folder = testdata::Path("pngsuite");
+  ASSERT_TRUE(testdata::Present(folder));
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    // Names: 3 letters of the test, n or i (interlaced), the colour type, a
+    // letter, the bit depth. Transparency (t...), damaged files (x...) and
+    // colour types with alpha are left to the other tests.
+    if (entry.path().extension() != ".png" || name.size() < 8 || name[0] == 't' || name[0] == 'x') continue;
+    if (name[4] != '0' && name[4] != '2' && name[4] != '3') continue;
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> file = DataFile("pngsuite/" + name);
+    const QImage reference =
+        QImage::fromData(file.data(), static_cast<int>(file.size()), "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(reference.isNull());
+    PictureScratch scratch;
+    const QImage ours = DecodeAndFitPixels(PictureCoding::Png, file.data(), file.size(), reference.width(),
+                                           reference.height(), scratch).image;
+    ASSERT_EQ(ours.size(), reference.size());
+    const int tolerance = name.substr(6, 2) == "16" ? 1 : 0;
+    int largest = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb p = ours.pixel(x, y), q = reference.pixel(x, y);
+        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                            std::abs(qBlue(p) - qBlue(q))});
+      }
+    }
+    EXPECT_LE(largest, tolerance);
+    ++compared;
+  }
+  EXPECT_GT(compared, 60) << "the suite's opaque pictures";
 }
 
 TEST(PictureBytes, RefusesPicturesOver64Megapixels) {

@@ -108,16 +108,17 @@ double FirstFrameAt(HWND panel) {
 }
 
 // Whether every picture cell holds its bitmap.
+// Whether every picture cell shows its picture; `cells` counts those that do,
+// from the first. A cell keeps its picture once it has it (nothing is answered
+// here), so each poll goes on from the first cell empty the time before and
+// takes little from the window thread. The cells out of view are made once
+// the first frame is painted.
 bool AllPicturesIn(HWND panel, int& cells) {
-  cells = 0;
   const QuizState* quiz = TheQuizState();
   if (quiz == nullptr || quiz->quizKind != KIND_PICTURES) return true;
-  // The cells out of view are made once the first frame is painted.
-  for (int n = 1; n <= quiz->questionCount; ++n) {
-    HWND cell = GetDlgItem(panel, PICTURE_CELL_ID + n);
-    if (cell == nullptr) return false;
-    ++cells;
-    if (SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) return false;
+  for (; cells < quiz->questionCount; ++cells) {
+    HWND cell = GetDlgItem(panel, PICTURE_CELL_ID + cells + 1);
+    if (cell == nullptr || SendMessageA(cell, STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) return false;
   }
   return true;
 }

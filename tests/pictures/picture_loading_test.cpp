@@ -412,15 +412,7 @@ TEST(PngPixels, EveryOpaquePictureOfTheSuiteGivesTheReferencePixels) {
                                            reference.height(), scratch).image;
     ASSERT_EQ(ours.size(), reference.size());
     const int tolerance = name.substr(6, 2) == "16" ? 1 : 0;
-    int largest = 0;
-    for (int y = 0; y < ours.height(); ++y) {
-      for (int x = 0; x < ours.width(); ++x) {
-        const QRgb p = ours.pixel(x, y), q = reference.pixel(x, y);
-        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                            std::abs(qBlue(p) - qBlue(q))});
-      }
-    }
-    EXPECT_LE(largest, tolerance);
+    EXPECT_LE(testpictures::LargestDifference(ours, reference), tolerance);
     ++compared;
   }
   EXPECT_GT(compared, 60) << "the suite's opaque pictures";

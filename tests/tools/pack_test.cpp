@@ -27,6 +27,7 @@
 #include "platform/resource_bundle.h"
 #include "tests/pictures/large_pictures.h"
 #include "tests/pictures/many_scans_jpeg.h"
+#include "tests/support/photo.h"
 #include "pictures/picture_pixels.h"
 #include "platform/picture_image.h"
 #include "tests/tools/locale_variables.h"
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testpictures::LargestDifference;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -732,19 +734,6 @@ QImage Shown(const fs::path& file) {
   PictureScratch scratch;
   const PictureCoding coding = file.extension() == ".png" ? PictureCoding::Png : PictureCoding::Loader;
   return DecodeAndFitPixels(coding, bytes.data(), bytes.size(), 260, 260, scratch).image;
-}
-
-// The largest difference of one colour channel between two pictures of one size.
-int LargestDifference(const QImage& a, const QImage& b) {
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q))});
-    }
-  }
-  return largest;
 }
 
 TEST_F(PackTest, PicturesFarLargerThanShownAreSaidAndShrunkToLookTheSame) {

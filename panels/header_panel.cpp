@@ -119,14 +119,9 @@ INT_PTR HeaderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) 
       LayOut(panel, *quiz);
       return FALSE;
     case WM_COMMAND:
-      if (wParam == LINK_LABEL_ID) {
-        OpenLink(quiz->linkText);
-      } else if (wParam == SAVE_BUTTON_ID) {
-        SaveProgressAndWarn(quiz);
-      } else if (wParam == HIDE_BOX_ID) {
-        BuildRemainingQuestions(quiz->questionPanel);  // folding moves every question
-        ApplyHideSolved(quiz);
-      }
+      if (wParam == LINK_LABEL_ID) OpenLink(quiz->linkText);
+      else if (wParam == SAVE_BUTTON_ID) SaveProgressAndWarn(quiz);
+      else if (wParam == HIDE_BOX_ID) ApplyHideSolved(quiz);
       return FALSE;
     case WM_CTLCOLORDLG:
       return reinterpret_cast<INT_PTR>(panelBrush);

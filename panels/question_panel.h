@@ -43,7 +43,8 @@ void ForwardMouseWheel(HWND questionPanel, WPARAM wheelParameter);
 // The brush and colours of a static control of the panel (WM_CTLCOLORSTATIC).
 INT_PTR ColourPanelLabel(QuizState* state, HDC dc, HWND control);
 // Folds solved questions while the header panel's Cacher box is ticked, unfolds
-// them otherwise, then refreshes the scroll bars keeping the view.
+// them otherwise, then refreshes the scroll bars keeping the view; questions
+// still waiting to be built are built first.
 void ApplyHideSolved(QuizState* state);
 
 enum class Visibility { Hide, Show, Unchanged };

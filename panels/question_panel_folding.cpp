@@ -81,6 +81,9 @@ void ShiftQuestion(QuizState* quiz, HWND panel, int n, Visibility visibility, in
 
 void ApplyHideSolved(QuizState* quiz) {
   HWND panel = quiz->questionPanel;
+  // Folding moves every question below a fold: rows still waiting for the
+  // first frame are built first (while they are built, none waits).
+  if (panel != nullptr) BuildRemainingQuestions(panel);
   const int n = std::min(quiz->questionCount, MAX_QUESTIONS);
   const int collapseExtra = RevealModeOf(*quiz) >= RevealMode::Text ? REVEAL_LABEL_HEIGHT : 0;
   auto rowHeight = [&](int r) { return r < MAX_ROWS ? quiz->rowHeights[r] : 0; };

@@ -283,6 +283,12 @@ std::unique_ptr<Builder>& Remaining() {
   return builder;
 }
 
+// The rows of `panel` waiting for its first frame, or null.
+Builder* Waiting(HWND panel) {
+  Builder* builder = Remaining().get();
+  return builder != nullptr && builder->panel == panel ? builder : nullptr;
+}
+
 // The highest question with a restored answer, 0 when none has one.
 int LastAnsweredQuestion(const std::vector<std::string>& lines, int fieldsPerQuestion) {
   for (std::size_t i = lines.size(); i > 0; --i) {
@@ -365,15 +371,14 @@ INT_PTR BuildQuestionPanel(HWND panel) {
   return TRUE;
 }
 
-bool QuestionsRemain(HWND panel) { return Remaining() != nullptr && Remaining()->panel == panel; }
-
 void PostRemainingQuestions(HWND panel) {
-  if (!QuestionsRemain(panel) || std::exchange(Remaining()->posted, true)) return;
+  Builder* waiting = Waiting(panel);
+  if (waiting == nullptr || std::exchange(waiting->posted, true)) return;
   PostMessageA(panel, WM_BUILD_REMAINING_QUESTIONS, 0, 0);
 }
 
 void BuildRemainingQuestions(HWND panel) {
-  if (!QuestionsRemain(panel)) return;
+  if (Waiting(panel) == nullptr) return;
   const std::unique_ptr<Builder> builder = std::move(Remaining());
   QuizState* quiz = builder->quiz;
   builder->originX = -GetScrollPos(panel, SB_HORZ);
@@ -389,10 +394,11 @@ void BuildRemainingQuestions(HWND panel) {
 }
 
 void BuildQuestionsInView(HWND panel) {
-  if (!QuestionsRemain(panel)) return;
+  const Builder* waiting = Waiting(panel);
+  if (waiting == nullptr) return;
   RECT client{};
   GetClientRect(panel, &client);
-  if (GetScrollPos(panel, SB_VERT) + client.bottom > Remaining()->y) BuildRemainingQuestions(panel);
+  if (GetScrollPos(panel, SB_VERT) + client.bottom > waiting->y) BuildRemainingQuestions(panel);
 }
 
 void DropRemainingQuestions() { Remaining().reset(); }

@@ -14,8 +14,6 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
 // question up to the last restored answer; returns TRUE as a dialog's
 // WM_INITDIALOG does. The scroll ranges already cover every question.
 INT_PTR BuildQuestionPanel(HWND panel);
-// Whether questions of the panel wait to be built.
-bool QuestionsRemain(HWND panel);
 // Once the first frame is painted: asks for the waiting questions to be built
 // (WM_BUILD_REMAINING_QUESTIONS), once.
 void PostRemainingQuestions(HWND panel);

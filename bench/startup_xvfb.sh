@@ -12,11 +12,12 @@
 #   BUILD-DIR/startup-xvfb/quizzes with that build's packer and player.
 #
 # The window counts as mapped when the window manager maps its frame (a
-# MapNotify on the root window, seen by xev). The last picture is shown when
-# the player, started with PLOXA_TRACE_PICTURES=1, writes its line
-# "ploxa: every picture is in its cell" on standard error. Without that hook
-# the last picture is not measured ("-"); a player that builds its question
-# panel with every picture before showing its window has them all when mapped.
+# MapNotify on the root window, seen by xev). Started with PLOXA_TRACE_START=1,
+# the player and the empty window write "ploxa: first frame painted" on
+# standard error once their first frame is on the screen, and the player writes
+# "ploxa: every picture is in its cell" once its last picture is shown. A build
+# without that hook gets "-" for both; a player that builds its question panel
+# with every picture before showing its window has them all when mapped.
 set -euo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD-DIR [ROUNDS]}" && pwd)
@@ -38,7 +39,7 @@ unset WAYLAND_DISPLAY
 
 trace_hook=no
 # Picture quizzes carry the player without clips.
-grep -q PLOXA_TRACE_PICTURES "$build/bin/ploxa-noclips" && trace_hook=yes
+grep -q PLOXA_TRACE_START "$build/bin/ploxa-noclips" && trace_hook=yes
 
 xev_pid=""; program_pid=""
 end_programs() {
@@ -58,15 +59,26 @@ sleep 0.5
 
 ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; }
 
-# Runs one program; adds "label mapped-ms pictures-ms peak-kB" to the results.
+# Waits for a line of the program's log; prints the time it was seen, or
+# fails the run after the deadline.
+seen_in_log() {  # log, line, label, deadline
+  while [ $SECONDS -lt "$4" ]; do
+    if grep -q "$2" "$1"; then echo "$EPOCHREALTIME"; return; fi
+    sleep 0.002
+  done
+  echo "FAIL: $3: no '$2' line within 120 s" >&2
+  exit 1
+}
+
+# Runs one program; adds "label mapped-ms frame-ms pictures-ms peak-kB" to the results.
 measure() {  # label, command...
-  local label=$1 start mapped="" pictures="" maps_before log peak
+  local label=$1 start mapped="" frame=- pictures=- maps_before log peak
   shift
   rm -f "$work/run"/*.txt
   log=$work/logs/$label.log
   maps_before=$(wc -l <"$maps")
   start=$EPOCHREALTIME
-  (cd "$work/run" && PLOXA_TRACE_PICTURES=1 exec "$@") 2>"$log" >/dev/null &
+  (cd "$work/run" && PLOXA_TRACE_START=1 exec "$@") 2>"$log" >/dev/null &
   program_pid=$!
   local deadline=$((SECONDS + 120))
   while [ -z "$mapped" ] && [ $SECONDS -lt $deadline ]; do
@@ -77,24 +89,24 @@ measure() {  # label, command...
     fi
   done
   [ -n "$mapped" ] || { echo "FAIL: $label: no window within 120 s" >&2; exit 1; }
-  if [ "$label" = empty ] || [ "$label" = culture ] || [ "$label" = text96 ]; then
-    pictures=$mapped  # no picture to wait for
-  elif [ "$trace_hook" = no ]; then
-    pictures=-
-  else
-    while [ -z "$pictures" ] && [ $SECONDS -lt $deadline ]; do
-      if grep -q "every picture is in its cell" "$log"; then pictures=$EPOCHREALTIME; else sleep 0.002; fi
-    done
-    [ -n "$pictures" ] || { echo "FAIL: $label: no 'every picture' line within 120 s" >&2; exit 1; }
+  if [ "$trace_hook" = yes ]; then
+    frame=$(seen_in_log "$log" "first frame painted" "$label" "$deadline")
+    case $label in
+      empty | culture | text96) pictures=$frame ;;  # no picture to wait for
+      *) pictures=$(seen_in_log "$log" "every picture is in its cell" "$label" "$deadline") ;;
+    esac
+  elif [ "$label" = empty ] || [ "$label" = culture ] || [ "$label" = text96 ]; then
+    pictures=$mapped
   fi
   sleep 0.3
   peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
   kill -TERM "$program_pid"
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
-  local pictures_ms=-
+  local frame_ms=- pictures_ms=-
+  [ "$frame" = - ] || frame_ms=$(ms_between "$start" "$frame")
   [ "$pictures" = - ] || pictures_ms=$(ms_between "$start" "$pictures")
-  echo "$label $(ms_between "$start" "$mapped") $pictures_ms $peak" >>"$results"
+  echo "$label $(ms_between "$start" "$mapped") $frame_ms $pictures_ms $peak" >>"$results"
 }
 
 results=$work/logs/results.txt
@@ -120,15 +132,19 @@ median() {
 }
 column_median() { awk -v l="$1" -v c="$2" '$1 == l { print $c }' "$results" | median; }
 empty_mapped=$(column_median empty 2)
+empty_frame=$(column_median empty 3)
 echo "Real player under Xvfb + openbox, medians of $rounds interleaved rounds ($build)"
-echo "picture hook (PLOXA_TRACE_PICTURES): $trace_hook"
-printf '%-10s %10s %10s %12s %8s %10s %9s\n' program "file MB" "mapped ms" "x empty" "last pic" "x empty" "peak MB"
+echo "first frame and picture hook (PLOXA_TRACE_START): $trace_hook"
+printf '%-10s %8s %10s %8s %10s %8s %10s %8s %9s\n' program "file MB" "mapped ms" "x empty" "frame ms" "x empty" \
+  "last pic" "x empty" "peak MB"
 for label in "${labels[@]}"; do
   mapped=$(column_median "$label" 2)
-  pictures=$(column_median "$label" 3)
-  peak=$(column_median "$label" 4)
+  frame=$(column_median "$label" 3)
+  pictures=$(column_median "$label" 4)
+  peak=$(column_median "$label" 5)
   size=$(stat -c %s "${command[$label]}")
-  awk -v l="$label" -v s="$size" -v m="$mapped" -v p="$pictures" -v k="$peak" -v e="$empty_mapped" \
-    'BEGIN { if (p == "-") printf "%-10s %10.1f %10.1f %12.2f %8s %10s %9.1f\n", l, s / 1e6, m, m / e, "-", "-", k / 1024
-             else printf "%-10s %10.1f %10.1f %12.2f %8.1f %10.2f %9.1f\n", l, s / 1e6, m, m / e, p, p / e, k / 1024 }'
+  awk -v l="$label" -v s="$size" -v m="$mapped" -v f="$frame" -v p="$pictures" -v k="$peak" \
+    -v em="$empty_mapped" -v ef="$empty_frame" '
+    function pair(v, e) { return v == "-" ? sprintf("%10s %8s", "-", "-") : sprintf("%10.1f %8.2f", v, v / e) }
+    BEGIN { printf "%-10s %8.1f %s %s %s %9.1f\n", l, s / 1e6, pair(m, em), pair(f, ef), pair(p, ef == "-" ? em : ef), k / 1024 }'
 done

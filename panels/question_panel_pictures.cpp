@@ -95,13 +95,13 @@ bool InView(HWND panel, HWND cell) {
   return topLeft.x < client.right && right > client.left && topLeft.y < client.bottom && bottom > client.top;
 }
 
-// With PLOXA_TRACE_PICTURES set, one line on standard error once the built
+// With PLOXA_TRACE_START set, one line on standard error once the built
 // panel's last picture is in its cell: what a start-up measurement waits for.
 void TraceWhenSettled() {
   CellPictures& state = State();
   if (state.traced || state.building || !state.queue || !state.queue->Idle()) return;
   state.traced = true;
-  if (std::getenv("PLOXA_TRACE_PICTURES") != nullptr) std::fputs("ploxa: every picture is in its cell\n", stderr);
+  if (std::getenv("PLOXA_TRACE_START") != nullptr) std::fputs("ploxa: every picture is in its cell\n", stderr);
 }
 
 }  // namespace

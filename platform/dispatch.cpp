@@ -174,6 +174,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     if (TakeMessage(msg, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     FlushDeferredDeletes();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ReportFirstFrame();
   }
 }
 
@@ -184,6 +185,7 @@ BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
   if (Reg().queue.empty()) {
     FlushDeferredDeletes();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ReportFirstFrame();
   }
   return TakeMessage(msg, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }

@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <fontconfig/fontconfig.h>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -46,6 +48,9 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers m) {
   if (m & Qt::ControlModifier) keys |= MK_CONTROL;
   return keys;
 }
+
+bool g_firstPaint = false;
+bool g_firstFrameReported = false;
 
 LPARAM PackPoint(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
@@ -180,6 +185,7 @@ bool FrameWidget::event(QEvent* e) {
 }
 
 void FrameWidget::paintEvent(QPaintEvent*) {
+  g_firstPaint = true;
   QPainter p(this);
   PaintNonClient(hwnd_, p);
 }
@@ -289,6 +295,7 @@ bool ClientWidget::event(QEvent* e) {
 }
 
 void ClientWidget::paintEvent(QPaintEvent*) {
+  g_firstPaint = true;
   QPainter p(this);
   PaintClient(hwnd_, p);
 }
@@ -327,6 +334,12 @@ void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
 void ClientWidget::keyPressEvent(QKeyEvent* e) { PostKey(hwnd_, e, true); }
 void ClientWidget::keyReleaseEvent(QKeyEvent* e) { PostKey(hwnd_, e, false); }
 void ClientWidget::wheelEvent(QWheelEvent* e) { PostWheel(hwnd_, e); }
+
+void ReportFirstFrame() {
+  if (!g_firstPaint || g_firstFrameReported) return;
+  g_firstFrameReported = true;
+  if (std::getenv("PLOXA_TRACE_START") != nullptr) std::fputs("ploxa: first frame painted\n", stderr);
+}
 
 }  // namespace ploxa::win
 

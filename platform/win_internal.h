@@ -46,6 +46,12 @@ inline constexpr WPARAM kScrollRepeatFlag = 0x8000;
 void EnsureApplication();
 // Application attributes set before the Qt application is made.
 void UseRasterOnly();
+// With PLOXA_TRACE_START set, one line on standard error once the first frame
+// is on the screen, for start-up measurements. A window paints itself and its
+// children and hands the frame to the display in one pass while Qt handles
+// its events; the loop calls this each time Qt gives control back, before it
+// takes the program's own messages.
+void ReportFirstFrame();
 
 ULONG_PTR NextHandleValue();
 template <typename H>

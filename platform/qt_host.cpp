@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -357,6 +358,22 @@ std::thread StartReadingFontConfiguration() {
   }
 }
 
+// Qt's accessibility bridge opens the session bus the first time a window asks
+// whether an assistive tool listens, and the window thread waits for it; where
+// no session bus runs, that wait includes D-Bus trying to start one. Opened on
+// a second thread while the player loads its quiz and builds its window, the
+// connection is there, or known to be missing, when the bridge asks. Only the
+// display platforms have the bridge; offscreen nothing asks.
+std::jthread StartOpeningSessionBus() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"))) return {};
+  try {
+    return std::jthread([] { QDBusConnection::sessionBus(); });
+  } catch (const std::system_error&) {
+    return {};  // the bridge opens it itself
+  }
+}
+
 }  // namespace
 
 int RunWinMain(int argc, char** argv, WinMainProc winMain) {
@@ -364,6 +381,8 @@ int RunWinMain(int argc, char** argv, WinMainProc winMain) {
   std::thread fontConfiguration = StartReadingFontConfiguration();
   QApplication app(argc, argv);
   if (fontConfiguration.joinable()) fontConfiguration.join();
+  // Joined before the application goes.
+  const std::jthread sessionBus = StartOpeningSessionBus();
   // The program ends its own loop (PostQuitMessage), not Qt.
   app.setQuitOnLastWindowClosed(false);
   std::string commandLine;

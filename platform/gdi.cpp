@@ -4,17 +4,25 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <future>
 #include <map>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <vector>
 
 #include "platform/win_internal.h"
 
 namespace ploxa::win {
 namespace {
 
+// The Qt font is made at its first use: a cell height needs the font's
+// metrics, which the program may have asked to measure ahead (MeasureFontsAhead).
 struct FontObject {
   LOGFONTA logFont{};
-  QFont font;
+  std::optional<QFont> font;
   bool stock = false;
 };
 struct BrushObject {
@@ -56,8 +64,8 @@ QString FaceFamily(const LOGFONTA& lf) {
   return face;
 }
 
-QFont MakeFont(const LOGFONTA& lf) {
-  EnsureApplication();
+// The font a description asks for, before its size.
+QFont UnsizedFont(const LOGFONTA& lf) {
   QFont f(FaceFamily(lf));
   f.setStyleHint(QFont::SansSerif);
   const LONG weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : std::clamp<LONG>(lf.lfWeight, 1, 1000);
@@ -65,26 +73,59 @@ QFont MakeFont(const LOGFONTA& lf) {
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
-  LONG h = lf.lfHeight;
-  if (h == 0) h = -12;
+  return f;
+}
+
+// A positive height is the cell height, ascent plus descent: the pixel size
+// comes from the font's metrics at 100 pixels. Any thread may measure.
+int CellPixelSize(const LOGFONTA& lf) {
+  QFont probe = UnsizedFont(lf);
+  probe.setPixelSize(100);
+  const QFontMetricsF fm(probe);
+  const double cell = fm.ascent() + fm.descent();
+  const double px = cell > 0 ? std::min<double>(lf.lfHeight, 2000) * 100.0 / cell : lf.lfHeight;
+  return std::max(1, static_cast<int>(std::lround(px)));
+}
+
+bool SameDescription(const LOGFONTA& a, const LOGFONTA& b) {
+  return std::memcmp(&a, &b, offsetof(LOGFONTA, lfFaceName)) == 0 &&
+         std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+// The fonts measured on a second thread, and their pixel sizes once it is done.
+struct FontsAhead {
+  std::vector<LOGFONTA> fonts;
+  std::shared_future<std::vector<int>> pixelSizes;
+};
+
+FontsAhead& Ahead() {
+  static FontsAhead* ahead = new FontsAhead;  // lives for the process, like the font records
+  return *ahead;
+}
+
+QFont MakeFont(const LOGFONTA& lf) {
+  EnsureApplication();
+  QFont f = UnsizedFont(lf);
+  const LONG h = lf.lfHeight == 0 ? -12 : lf.lfHeight;
   if (h < 0) {
     // A negative height is the character height (the em size).
     f.setPixelSize(static_cast<int>(std::min<LONG>(-static_cast<long long>(h), 2000)));
-  } else {
-    // A positive height is the cell height: ascent plus descent.
-    QFont probe = f;
-    probe.setPixelSize(100);
-    const QFontMetricsF fm(probe);
-    const double cell = fm.ascent() + fm.descent();
-    const double px = cell > 0 ? std::min<double>(h, 2000) * 100.0 / cell : h;
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+    return f;
   }
+  const FontsAhead& ahead = Ahead();
+  for (std::size_t i = 0; i < ahead.fonts.size(); ++i) {
+    if (SameDescription(ahead.fonts[i], lf)) {
+      f.setPixelSize(ahead.pixelSizes.get()[i]);  // waits for the second thread if it is still measuring
+      return f;
+    }
+  }
+  f.setPixelSize(CellPixelSize(lf));
   return f;
 }
 
 HGDIOBJ AddFont(const LOGFONTA& lf, bool stock) {
   const ULONG_PTR v = NextHandleValue();
-  G().fonts.emplace(v, FontObject{lf, MakeFont(lf), stock});
+  G().fonts.emplace(v, FontObject{lf, std::nullopt, stock});
   return MakeHandle<HGDIOBJ>(v);
 }
 
@@ -144,7 +185,14 @@ QFont SystemFont() {
 
 QFont FontOf(HFONT font) {
   auto it = G().fonts.find(HandleValue(font));
-  return it == G().fonts.end() ? SystemFont() : it->second.font;
+  if (it == G().fonts.end()) return SystemFont();
+  if (!it->second.font) it->second.font = MakeFont(it->second.logFont);
+  return *it->second.font;
+}
+
+void FinishMeasuringFontsAhead() {
+  const FontsAhead& ahead = Ahead();
+  if (ahead.pixelSizes.valid()) ahead.pixelSizes.wait();
 }
 
 HDC CreatePaintDc(HWND hwnd, QPainter* painter, QPoint origin) {
@@ -235,6 +283,27 @@ using namespace ploxa::win;
 
 HBRUSH CreateSolidBrush(COLORREF color) {
   return static_cast<HBRUSH>(AddBrush(color & 0xFFFFFF, false, false));
+}
+
+void MeasureFontsAhead(std::span<const LOGFONTA> fonts) {
+  EnsureApplication();
+  FontsAhead& ahead = Ahead();
+  if (!ahead.fonts.empty()) return;  // once, at the start
+  std::vector<LOGFONTA> measured;
+  for (const LOGFONTA& lf : fonts) {
+    if (lf.lfHeight > 0) measured.push_back(lf);
+  }
+  if (measured.empty()) return;
+  try {
+    ahead.pixelSizes = std::async(std::launch::async, [measured] {
+                         std::vector<int> sizes;
+                         for (const LOGFONTA& lf : measured) sizes.push_back(CellPixelSize(lf));
+                         return sizes;
+                       }).share();
+  } catch (const std::system_error&) {
+    return;  // each font is measured at its first use
+  }
+  ahead.fonts = std::move(measured);
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* font) {

@@ -390,5 +390,7 @@ int RunWinMain(int argc, char** argv, WinMainProc winMain) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return winMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+  const int code = winMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+  ploxa::win::FinishMeasuringFontsAhead();
+  return code;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "platform/win_resources.h"
@@ -258,6 +259,12 @@ void SetBitmapPixelBudget(long long pixels);
 // What a screen reader calls the window (code page 1252) instead of its text; "" gives the text back.
 // An edit control's text is its value, so this is the only name it has.
 BOOL SetWindowAccessibleName(HWND hwnd, LPCSTR name);
+
+// Starts measuring, on a second thread, the fonts given by cell height (a positive lfHeight) among
+// these descriptions, which fonts made later from the same descriptions take their pixel sizes
+// from: the font database is read and each font's metrics loaded while the program does other
+// work. Once per process; a font made before the thread is done waits for it.
+void MeasureFontsAhead(std::span<const LOGFONTA> fonts);
 
 // Creates the Qt application from the process's arguments and calls the program's entry.
 using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);

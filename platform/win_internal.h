@@ -52,6 +52,8 @@ void UseRasterOnly();
 // its events; the loop calls this each time Qt gives control back, before it
 // takes the program's own messages.
 void ReportFirstFrame();
+// Waits for the fonts measured ahead, so that nothing measures once the application is gone.
+void FinishMeasuringFontsAhead();
 
 ULONG_PTR NextHandleValue();
 template <typename H>

@@ -1,5 +1,7 @@
 #include "shell/platform_services.h"
 
+#include <vector>
+
 #include "platform/win_api.h"
 #include "quiz/appearance_set.h"
 
@@ -18,14 +20,29 @@ void PlatformServices::ShowMessage(const char* text, const char* caption) {
   MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
-HFONT PlatformServices::CreateFont(const FontSpec& font) {
+namespace {
+
+LOGFONTA Description(const FontSpec& font) {
   LOGFONTA description{};
   description.lfHeight = font.height;
   description.lfWeight = font.weight;
   description.lfItalic = font.italic ? 1 : 0;
   description.lfUnderline = font.underline ? 1 : 0;
   lstrcpyA(description.lfFaceName, font.face);
+  return description;
+}
+
+}  // namespace
+
+HFONT PlatformServices::CreateFont(const FontSpec& font) {
+  const LOGFONTA description = Description(font);
   return CreateFontIndirectA(&description);
+}
+
+void PlatformServices::MeasureFontsAhead(std::initializer_list<FontSpec> fonts) {
+  std::vector<LOGFONTA> descriptions;
+  for (const FontSpec& font : fonts) descriptions.push_back(Description(font));
+  ::MeasureFontsAhead(descriptions);
 }
 
 HBRUSH PlatformServices::CreateSolidBrush(std::uint32_t colour) { return ::CreateSolidBrush(colour); }

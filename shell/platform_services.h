@@ -1,6 +1,8 @@
 // The quiz content's services on the platform layer.
 #pragma once
 
+#include <initializer_list>
+
 #include "quiz/quiz_services.h"
 
 class PlatformServices : public QuizServices {
@@ -11,4 +13,7 @@ class PlatformServices : public QuizServices {
   HBRUSH CreateSolidBrush(std::uint32_t colour) override;
   void DeleteFont(HFONT font) override;
   void DeleteBrush(HBRUSH brush) override;
+
+  // Fonts the quiz will make, measured ahead on a second thread (those given by cell height).
+  void MeasureFontsAhead(std::initializer_list<FontSpec> fonts);
 };

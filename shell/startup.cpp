@@ -33,6 +33,8 @@ PlatformServices& Services() {
 }  // namespace
 
 bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
+  // Measured while the quiz loads and the windows are made.
+  Services().MeasureFontsAhead({COUNTER_FONT, TITLE_FONT, ANSWER_FONT});
   RegisterPlayerResources();
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;

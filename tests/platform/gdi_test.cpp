@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QUrl>
 #include <cstring>
+#include <vector>
 
 #include "platform/builtin_images.h"
 #include "tests/platform/platform_test_support.h"
@@ -96,6 +97,37 @@ TEST(GdiTest, FontDescriptionsMapToQtFonts) {
     DeleteObject(font);
   }
   EXPECT_EQ(FontOf(nullptr).weight(), QFont::Bold) << "no font: the bold system font";
+}
+
+TEST(GdiTest, FontsMeasuredAheadGetTheSizesTheyGetWhenMeasuredAtFirstUse) {
+  const auto description = [](LONG height, LONG weight, const char* face) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::strcpy(lf.lfFaceName, face);
+    return lf;
+  };
+  const auto pixelSize = [](const LOGFONTA& lf) {
+    HFONT font = CreateFontIndirectA(&lf);
+    const int size = FontOf(font).pixelSize();
+    DeleteObject(font);
+    return size;
+  };
+  // Cell heights of one face that differ only in height, another face, and a
+  // character height (never measured ahead); then one never asked for.
+  const LOGFONTA ahead[] = {description(25, 400, "Arial"), description(40, 400, "Arial"),
+                            description(15, 100, ""), description(-15, 700, "")};
+  const LOGFONTA notAhead = description(30, 400, "Arial");
+  std::vector<int> atFirstUse;
+  for (const LOGFONTA& lf : ahead) atFirstUse.push_back(pixelSize(lf));
+  const int notAheadAtFirstUse = pixelSize(notAhead);
+  ASSERT_NE(atFirstUse[0], atFirstUse[1]);
+
+  MeasureFontsAhead(ahead);
+  for (std::size_t i = 0; i < std::size(ahead); ++i) {
+    EXPECT_EQ(pixelSize(ahead[i]), atFirstUse[i]) << "height " << ahead[i].lfHeight << ", face '" << ahead[i].lfFaceName << "'";
+  }
+  EXPECT_EQ(pixelSize(notAhead), notAheadAtFirstUse);
 }
 
 TEST(GdiTest, ClassicSystemColours) {

@@ -1,5 +1,6 @@
 #include "panels/question_panel_pictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,17 +121,18 @@ void StartCellPictures(HWND panel) {
   state.shown.clear();
   PreparePictureReaders();
   const int workers = state.held ? 0 : state.workers < 0 ? PictureWorkersForMachine() : state.workers;
-  // One core stays with the window thread until the first frame is painted:
-  // on a machine of two cores, three threads would share them and the window
-  // would show later, with no picture sooner.
-  state.waitingWorkers = workers > 1 ? 1 : 0;
+  // Two cores stay with the window thread and the display server, which maps
+  // and exposes the window, until the first frame is painted: on a machine of
+  // two cores a worker decoding meanwhile made the first frame of 96 photos
+  // some 10 ms later, for pictures all in a few ms sooner.
+  state.waitingWorkers = std::min(workers, 2);
   state.queue = std::make_unique<PictureQueue>(workers - state.waitingWorkers,
                                                [panel] { PostMessageA(panel, WM_CELL_PICTURES_READY, 0, 0); });
   state.building = true;
   state.traced = false;
 }
 
-void StartLastPictureWorker() {
+void StartHeldPictureWorkers() {
   CellPictures& state = State();
   if (!state.queue || state.waitingWorkers == 0) return;
   state.queue->AddWorkers(std::exchange(state.waitingWorkers, 0));

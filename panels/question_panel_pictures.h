@@ -24,11 +24,12 @@ std::vector<int> QueuedCellPictures();
 // and no test picture source.
 bool PicturesInBackground();
 
-// A picture panel being built: the workers start, for `panel`, all but one
-// while the window thread still builds and paints it.
+// A picture panel being built: the workers for `panel` are made; on a machine
+// of more than two cores all but two start while the window thread still
+// builds and paints it.
 void StartCellPictures(HWND panel);
-// The panel is painted: the last worker starts too (WM_PAINT).
-void StartLastPictureWorker();
+// The panel is painted: the workers held until then start too (WM_PAINT).
+void StartHeldPictureWorkers();
 // The panel is built: a reveal picture asked for from now on goes first.
 void FinishCellPicturesStart();
 // The size picture `id` takes in a cell, from its header alone: that of the

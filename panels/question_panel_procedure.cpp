@@ -48,7 +48,7 @@ INT_PTR QuestionPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
       PromoteCellsInView(panel);
       return FALSE;
     case WM_PAINT:
-      StartLastPictureWorker();
+      StartHeldPictureWorkers();
       PostRemainingQuestions(panel);
       return FALSE;  // the dialog paints itself
     case WM_BUILD_REMAINING_QUESTIONS:

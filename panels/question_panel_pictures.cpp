@@ -124,7 +124,7 @@ void StartCellPictures(HWND panel) {
   // Two cores stay with the window thread and the display server, which maps
   // and exposes the window, until the first frame is painted: on a machine of
   // two cores a worker decoding meanwhile made the first frame of 96 photos
-  // some 10 ms later, for pictures all in a few ms sooner.
+  // some 10 ms later, for the last picture at most 4 % sooner.
   state.waitingWorkers = std::min(workers, 2);
   state.queue = std::make_unique<PictureQueue>(workers - state.waitingWorkers,
                                                [panel] { PostMessageA(panel, WM_CELL_PICTURES_READY, 0, 0); });

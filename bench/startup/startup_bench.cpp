@@ -107,7 +107,6 @@ double FirstFrameAt(HWND panel) {
   return last;
 }
 
-// Whether every picture cell holds its bitmap.
 // Whether every picture cell shows its picture; `cells` counts those that do,
 // from the first. A cell keeps its picture once it has it (nothing is answered
 // here), so each poll goes on from the first cell empty the time before and

@@ -70,8 +70,7 @@ QuizDescription Described(const fs::path& path, std::string* problems) {
 class DraftTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ploxa-draft-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = TestFolder("ploxa-draft-");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     player_ = std::getenv("PLOXA_STAND_IN_PLAYER") != nullptr ? std::getenv("PLOXA_STAND_IN_PLAYER") : "";

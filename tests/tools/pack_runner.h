@@ -1,6 +1,11 @@
 // The packer run in process, as its command line would run it.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,4 +25,13 @@ inline PackRun Pack(const std::vector<std::string>& args) {
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+// A folder under the temporary one for the running test: PREFIX, the process
+// and the test's name, whose "/" (a parameterised test's) becomes "-" so that
+// removing the folder leaves nothing behind.
+inline std::filesystem::path TestFolder(const std::string& prefix) {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  return std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" + name);
 }

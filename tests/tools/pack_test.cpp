@@ -213,8 +213,7 @@ const std::string VIDEO_QUIZ = "kind = \"video\"\ntitle = \"Films\"\nreveal = \"
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ploxa-pack-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = TestFolder("ploxa-pack-");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     player_ = Env("PLOXA_STAND_IN_PLAYER");

@@ -7,6 +7,12 @@ source "$(dirname "$0")/lib.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(private_runtime_dir)}
 
+# The two builds and their tests take about 2.5 GB at their peak; a full disk
+# fails tests with "No space left on device", so say so before.
+free_mb=$(df -Pm "$PLOXA_ROOT" | awk 'NR == 2 { print $4 }')
+[ "${free_mb:-0}" -ge 3000 ] ||
+  echo "note: the builds and tests take about 2.5 GB at their peak; $free_mb MB are free on $PLOXA_ROOT" >&2
+
 failed=()
 echo "== Build and test"
 configure_and_build "$PLOXA_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXA_WERROR=ON

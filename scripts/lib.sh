@@ -30,8 +30,8 @@ ensure_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  # The downloaded packages are deleted once installed: on a fresh machine they
-  # are over a gigabyte the builds and tests need more.
+  # The downloaded packages are deleted once installed: every package these lists
+  # need comes to 1.15 GB of downloads, disk the builds and tests need more.
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     -o APT::Keep-Downloaded-Packages=false "${missing[@]}" >/dev/null
 }

@@ -1,4 +1,5 @@
-// The packer run in process, as its command line would run it.
+// The packer run in process, as its command line would run it, and the
+// temporary folder each packer test works in.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include <QAudioOutput>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMediaPlayer>
@@ -84,15 +85,90 @@ bool BackendAvailable() {
 struct MediaEngine {
   QVideoSink sink;
   QAudioOutput audio;
+  // What the player reads: it outlives the player, and goes only once the
+  // player reads another.
+  std::unique_ptr<QFile> file;
   QMediaPlayer player;
+
+  // A loaded clip's pipeline is taken down before the player goes: Qt 6.4's
+  // player otherwise hears its decoder's streams go while it is half
+  // destroyed. A loading one has no streams yet, and taking it down would
+  // wait a second for the load.
+  ~MediaEngine() {
+    if (!Loading()) player.setSource(QUrl());
+  }
+
+  bool Loading() const { return player.mediaStatus() == QMediaPlayer::LoadingMedia; }
 };
+
+namespace {
+
+// An engine let go while its clip was still loading. While a clip loads, Qt
+// 6.4's GStreamer player links each stream the decoder finds from the decoder's
+// own thread, and a stop, a new source or the player's end on this thread
+// meanwhile can deadlock with it. So the engine is silenced, its pictures go
+// nowhere, and it is destroyed once its clip has loaded or failed to.
+class RetiredEngine : public QObject {
+ public:
+  RetiredEngine(std::unique_ptr<MediaEngine> engine, QObject* parent)
+      : QObject(parent), engine_(std::move(engine)) {
+    engine_->audio.setMuted(true);
+    connect(&engine_->player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+      if (status != QMediaPlayer::LoadingMedia) deleteLater();
+    });
+  }
+
+ private:
+  std::unique_ptr<MediaEngine> engine_;
+};
+
+}  // namespace
 
 struct MediaPlayer::Impl {
   QPointer<VideoSurface> surface;
+  // The engines let go while loading; they go with this at the latest.
+  QObject retired;
   std::unique_ptr<MediaEngine> engine;
 
+  void MakeEngine() {
+    engine = std::make_unique<MediaEngine>();
+    MediaEngine& e = *engine;
+    e.player.setAudioOutput(&e.audio);
+    e.player.setVideoOutput(&e.sink);
+    VideoSurface* host = surface.data();
+    QObject::connect(&e.sink, &QVideoSink::videoFrameChanged, host,
+                     [host](const QVideoFrame& frame) { host->ShowFrame(frame); });
+    // The host's window is gone: the player goes quiet with it.
+    QObject::connect(host, &QObject::destroyed, &e.player, [this]() { StopEngine(); });
+  }
+
+  void StopEngine() {
+    if (!engine) return;
+    if (engine->Loading()) {
+      RetireEngine();
+    } else if (engine->player.playbackState() != QMediaPlayer::StoppedState) {
+      // The backend's stop of a video can block for a few hundred
+      // milliseconds; a player that is not playing need not be asked.
+      engine->player.stop();
+    }
+  }
+
+  // Lets a loading engine go without waiting for it; it ends on its own, or
+  // with this player.
+  void RetireEngine() {
+    CutOffEngine();
+    new RetiredEngine(std::move(engine), &retired);
+  }
+
+  // Its pictures no longer reach the host, nor the host's end it.
+  void CutOffEngine() {
+    if (!surface) return;
+    QObject::disconnect(&engine->sink, nullptr, surface.data(), nullptr);
+    QObject::disconnect(surface.data(), nullptr, &engine->player, nullptr);
+  }
+
   ~Impl() {
-    if (engine) QObject::disconnect(&engine->sink, nullptr, nullptr, nullptr);
+    if (engine) CutOffEngine();
     if (surface) delete surface.data();
   }
 };
@@ -118,23 +194,23 @@ BOOL MediaPlayer::SetUiMode(LPCSTR mode) {
 BOOL MediaPlayer::Open(LPCSTR fileName) {
   // A player whose host is gone stays quiet.
   if (impl_ == nullptr || !impl_->surface || fileName == nullptr || fileName[0] == '\0') return FALSE;
-  if (!impl_->engine) {
-    impl_->engine = std::make_unique<MediaEngine>();
-    MediaEngine& e = *impl_->engine;
-    e.player.setAudioOutput(&e.audio);
-    e.player.setVideoOutput(&e.sink);
-    VideoSurface* surface = impl_->surface.data();
-    QObject::connect(&e.sink, &QVideoSink::videoFrameChanged, surface,
-                     [surface](const QVideoFrame& frame) { surface->ShowFrame(frame); });
-    // The host's window is gone: the player goes quiet with it.
-    QMediaPlayer* player = &e.player;
-    QObject::connect(surface, &QObject::destroyed, player, [player]() { player->stop(); });
+  if (impl_->engine && impl_->engine->Loading()) impl_->RetireEngine();
+  if (!impl_->engine) impl_->MakeEngine();
+  MediaEngine& e = *impl_->engine;
+  const QString path = QFileInfo(ploxa::win::FromCp1252(fileName)).absoluteFilePath();
+  // The player reads the clip through a file of ours, not by its name: the
+  // backend then gets no byte before this thread is back in its event loop, so
+  // the decoder cannot find a stream while the backend is still setting the
+  // pipeline up here (the same deadlock as in RetiredEngine). A new file each
+  // time also reads a clip written again under the same name afresh.
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) {
+    e.player.setSource(QUrl());
+    e.file.reset();
+    return TRUE;
   }
-  const QString name = ploxa::win::FromCp1252(fileName);
-  // Clearing the source first makes the same name load again: the file under
-  // it may have been written anew since.
-  impl_->engine->player.setSource(QUrl());
-  impl_->engine->player.setSource(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+  e.player.setSourceDevice(file.get(), QUrl::fromLocalFile(path));
+  e.file = std::move(file);
   return TRUE;
 }
 
@@ -144,11 +220,7 @@ void MediaPlayer::Play() {
 
 void MediaPlayer::Stop() {
   if (impl_ == nullptr) return;
-  // The backend's stop of a video can block for a few hundred milliseconds;
-  // a player that is not playing need not be asked.
-  if (impl_->engine && impl_->engine->player.playbackState() != QMediaPlayer::StoppedState) {
-    impl_->engine->player.stop();
-  }
+  impl_->StopEngine();
   if (impl_->surface) impl_->surface->Clear();
 }
 

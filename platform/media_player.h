@@ -37,8 +37,9 @@ class MediaPlayer {
   // to show, so "none" is the only mode; any other is refused (FALSE).
   BOOL SetUiMode(LPCSTR mode);
   // Loads a file by name (code page 1252; relative names from the current
-  // folder). The file is read when playback starts, so a file written again
-  // under the same name is read afresh. A missing or unreadable file plays
+  // folder). The file is opened here and read as it plays, so a file written
+  // again under the same name is read afresh by the next Open; a clip still
+  // loading is let go without waiting for it. A missing or unreadable file plays
   // nothing and reports nothing. FALSE for an empty player, an empty name or a
   // player whose host is gone.
   BOOL Open(LPCSTR fileName);

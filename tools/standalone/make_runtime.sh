@@ -41,8 +41,9 @@ case $kind in
   sound | video)
     plugins="$plugins multimedia/libgstreamermediaplugin.so"
     # Qt's sink makes a video converter for sounds too; MP3 files begin with an
-    # ID3 tag, which id3demux takes off.
-    elements="coreelements playback typefindfunctions autodetect audioconvert audioresample volume
+    # ID3 tag, which id3demux takes off. The player hands Qt its clip as an open
+    # file, which Qt's backend reads through an app source.
+    elements="coreelements app playback typefindfunctions autodetect audioconvert audioresample volume
       wavparse audioparsers id3demux mpg123 videoconvertscale pulseaudio"
     ;;
   *) echo "make_runtime.sh: KIND is text, sound or video, not $kind" >&2; exit 2 ;;

@@ -138,8 +138,12 @@ struct MediaPlayer::Impl {
     VideoSurface* host = surface.data();
     QObject::connect(&e.sink, &QVideoSink::videoFrameChanged, host,
                      [host](const QVideoFrame& frame) { host->ShowFrame(frame); });
-    // The host's window is gone: the player goes quiet with it.
-    QObject::connect(host, &QObject::destroyed, &e.player, [this]() { StopEngine(); });
+    // The host's window is gone: the player goes quiet with it. The surface,
+    // half destroyed by now, is forgotten first; its connections go with it.
+    QObject::connect(host, &QObject::destroyed, &e.player, [this]() {
+      surface = nullptr;
+      StopEngine();
+    });
   }
 
   void StopEngine() {

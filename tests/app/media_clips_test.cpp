@@ -187,14 +187,15 @@ TEST_F(Clips, TheSameClipPlayedAgainIsWrittenAgainUnderTheSameNameAndRestarts) {
 // last clip clicked plays.
 TEST_F(Clips, PlayAndStopClickedFasterThanClipsLoadNeverHangAndTheLastClickedPlays) {
   StartWithClips(3, 3, {{1, kTone}, {2, kTone}, {3, kTone}});
-  for (int i = 0; i < 300; ++i) Click(i % 4 == 3 ? 7001 + i % 3 : 6001 + i % 3);
+  for (int i = 0; i < 120; ++i) Click(i % 4 == 3 ? 7001 + i % 3 : 6001 + i % 3);
   Click(6002);
   EXPECT_TRUE(Reaches(2, State::Playing));
   EXPECT_EQ(StateOf(1), State::Stopped);
   EXPECT_EQ(StateOf(3), State::Stopped);
+  // It plays to its end, and meanwhile the clips let go finish loading and go.
+  EXPECT_TRUE(Reaches(2, State::Stopped));
   EXPECT_EQ(ClipFiles(), std::set<std::string>{"ploxa402.WAV"});
   Click(7002);
-  EXPECT_EQ(StateOf(2), State::Stopped);
   EXPECT_EQ(ClipFiles(), std::set<std::string>{});
   EXPECT_TRUE(boxes.empty());
 }

@@ -68,6 +68,12 @@ void DeleteFooterBrush() {
   footerBrush = nullptr;
 }
 
+void LayOutMainWindow(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  LayOut(window, client.right, client.bottom);
+}
+
 void CenterWindow(HWND window, HWND over) {
   RECT r{}, o{};
   GetWindowRect(window, &r);

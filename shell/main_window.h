@@ -4,6 +4,8 @@
 #include "platform/win_types.h"
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Places the panels and the footer label in `window`'s client area, as when it is resized.
+void LayOutMainWindow(HWND window);
 // Moves `window`, keeping its size, so that it is centred over `over`.
 void CenterWindow(HWND window, HWND over);
 // A plain static label with the dialogs' 8-point font.

@@ -63,6 +63,10 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
   windows.main = CreateWindowExA(0, "Ploxa", quizState->title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                  MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
   CenterWindow(windows.main, GetDesktopWindow());
+  // Shown before its panels are built: the display server and the window
+  // manager map it meanwhile, and nothing is painted before the message loop
+  // runs, so the first frame is the finished window, some milliseconds sooner.
+  ShowWindow(windows.main, SW_SHOWNORMAL);
 
   windows.header = CreateDialogParamA(instance, MAKEINTRESOURCEA(HEADER_PANEL_TEMPLATE), windows.main,
                                       &HeaderPanelProc, 0);
@@ -74,7 +78,7 @@ bool StartPlayer(HINSTANCE instance, PlayerWindows& windows) {
                                          &QuestionPanelProc, 0);
   quizState->questionPanel = windows.questions;
 
-  ShowWindow(windows.main, SW_SHOWNORMAL);
+  LayOutMainWindow(windows.main);
   ShowWindow(windows.questions, SW_SHOWNORMAL);
   SendMessageA(windows.questions, WM_VSCROLL, SB_TOP, 0);
   // The dialog gave the first answer field the focus while the panel was still

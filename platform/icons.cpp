@@ -60,9 +60,11 @@ QImage ApplicationIconImage() {
 
 // A white question mark in a blue disc, drawn rather than taken from the desktop's
 // icon theme: reading a theme's index costs about 10 ms at start, and the icon
-// would differ from one desktop to the next.
+// would differ from one desktop to the next. Drawn premultiplied, the form Qt
+// keeps a window icon in: antialiased shapes drawn in plain ARGB go to Qt's
+// painting threads, and the window thread waits for them while it starts.
 QImage QuestionIconImage() {
-  QImage image(32, 32, QImage::Format_ARGB32);
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing, true);

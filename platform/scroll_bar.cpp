@@ -99,10 +99,17 @@ void PaintBar(const Window& w, QPainter& p, bool vertical) {
   const BarGeometry g = Geometry(w, vertical, tracking ? s.trackPos : s.pos);
   if (g.bar.isEmpty()) return;
   const bool enabled = BarEnabled(s);
-  // The track is the classic dither of white and button face.
+  // The track is the classic dither of white and button face. Qt hands a
+  // patterned fill of 96 rows or more to its painting threads and waits for
+  // them, a wait that at start-up, with every core busy, lasts milliseconds; in
+  // bands of 64 rows the window thread fills it alone, with the same pixels.
   const QRect track = Along(g, g.arrow, std::max(0, g.track));
   p.fillRect(track, ToQColor(SysColor(COLOR_3DFACE)));
-  p.fillRect(track, QBrush(Qt::white, Qt::Dense4Pattern));
+  constexpr int kBandRows = 64;
+  for (int top = track.top(); top <= track.bottom(); top += kBandRows) {
+    p.fillRect(QRect(track.left(), top, track.width(), std::min(kBandRows, track.bottom() + 1 - top)),
+               QBrush(Qt::white, Qt::Dense4Pattern));
+  }
   DrawArrow(p, Along(g, 0, g.arrow), vertical ? 0 : 2, enabled);
   DrawArrow(p, Along(g, g.length - g.arrow, g.arrow), vertical ? 1 : 3, enabled);
   if (g.thumb > 0) {

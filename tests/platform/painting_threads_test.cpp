@@ -35,7 +35,7 @@ TEST(PaintingThreads, ATallScrollBarAndTheQuestionIconArePaintedWithoutThem) {
   SetScrollInfo(win, SB_VERT, &si, TRUE);
   SendMessageA(win, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(nullptr, IDI_QUESTION)));
   const QImage frame = FrameWidgetOf(win)->grab().toImage();
-  // The track, some 350 rows below the thumb, is the dither of white and button face.
+  // Row 300 of the bar is its track below the thumb: the dither of white and button face.
   const QColor a = frame.pixelColor(184 + 8, 300);
   const QColor b = frame.pixelColor(184 + 9, 300);
   EXPECT_NE(a, b);

@@ -379,6 +379,8 @@ void PostRemainingQuestions(HWND panel) {
 
 void BuildRemainingQuestions(HWND panel) {
   if (Waiting(panel) == nullptr) return;
+  // Hundreds of controls, below the view when the first frame has been painted.
+  const ControlsMadeOutOfSight outOfSight(panel);
   const std::unique_ptr<Builder> builder = std::move(Remaining());
   QuizState* quiz = builder->quiz;
   builder->originX = -GetScrollPos(panel, SB_HORZ);

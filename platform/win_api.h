@@ -266,6 +266,22 @@ BOOL SetWindowAccessibleName(HWND hwnd, LPCSTR name);
 // work. Once per process; a font made before the thread is done waits for it.
 void MeasureFontsAhead(std::span<const LOGFONTA> fonts);
 
+// While it lives, the controls shown in `parent` are shown without asking the display where the
+// pointer is, which would otherwise cost a round trip each (to send an enter event to a control
+// shown under the pointer): for many controls made out of sight, such as rows below a view. A
+// control under the pointer gets its enter event at the pointer's next move.
+class ControlsMadeOutOfSight {
+ public:
+  explicit ControlsMadeOutOfSight(HWND parent);
+  ~ControlsMadeOutOfSight();
+  ControlsMadeOutOfSight(const ControlsMadeOutOfSight&) = delete;
+  ControlsMadeOutOfSight& operator=(const ControlsMadeOutOfSight&) = delete;
+
+ private:
+  HWND parent_;
+  bool wasShowing_ = false;
+};
+
 // Creates the Qt application from the process's arguments and calls the program's entry.
 using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 int RunWinMain(int argc, char** argv, WinMainProc winMain);

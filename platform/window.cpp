@@ -688,6 +688,24 @@ int GetWindowTextLengthA(HWND hwnd) {
   return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
+// Qt's mark of a widget whose children are being shown with it: a child shown
+// meanwhile is not sent a synthetic enter event, for which Qt asks the display
+// where the pointer is. Qt 6.4 reads the mark there and, for a widget with a
+// layout (the host widgets have none), to activate that layout.
+ControlsMadeOutOfSight::ControlsMadeOutOfSight(HWND parent) : parent_(parent) {
+  const Window* w = FindWin(parent);
+  if (!w || !w->client) return;
+  QWidgetData* data = qt_qwidget_data(w->client.data());
+  wasShowing_ = data->in_show != 0;
+  data->in_show = 1;
+}
+
+ControlsMadeOutOfSight::~ControlsMadeOutOfSight() {
+  const Window* w = FindWin(parent_);
+  if (!w || !w->client) return;
+  qt_qwidget_data(w->client.data())->in_show = wasShowing_ ? 1 : 0;
+}
+
 namespace ploxa::win {
 
 QWidget* FrameWidgetOf(HWND hwnd) {

@@ -1,6 +1,10 @@
 // Static, Edit and Button controls: the colour messages they ask and the pixels
-// they paint, bitmaps in statics, clicks and their notifications, the link cursor.
+// they paint, bitmaps in statics, clicks and their notifications, the link cursor,
+// controls made out of sight.
 #include <gtest/gtest.h>
+
+#include <QCursor>
+#include <optional>
 
 #include "tests/platform/platform_test_support.h"
 
@@ -282,4 +286,54 @@ TEST_F(ControlsTest, StaticTextBreaksOnlyAtBlanks) {
   }
 }
 
+// Counts the enter events of the widgets inside a window, not counting the window's own.
+class EnterCounter : public QObject {
+ public:
+  explicit EnterCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~EnterCounter() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (event->type() == QEvent::Enter && widget != nullptr && window_->isAncestorOf(widget)) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+TEST_F(ControlsTest, ControlsMadeOutOfSightGetNoEnterEventUntilThePointerMoves) {
+  QWidget* client = ClientWidgetOf(top_);
+  const auto pointAt = [client](int x) {
+    QCursor::setPos(client->mapToGlobal(QPoint(x, 25)));
+    PumpMessages();
+  };
+  // A button made under the pointer, with and without the scope.
+  const auto makeUnderThePointer = [this](bool outOfSight) {
+    std::optional<ControlsMadeOutOfSight> scope;
+    if (outOfSight) scope.emplace(top_);
+    return Make("Button", BS_PUSHBUTTON, "OK", 31);
+  };
+  pointAt(60);
+  {
+    EnterCounter enters(client);
+    HWND quiet = makeUnderThePointer(true);
+    PumpMessages();
+    EXPECT_EQ(enters.count, 0) << "made in the scope: the display is not asked where the pointer is";
+    pointAt(61);
+    EXPECT_GE(enters.count, 1) << "the pointer's next move enters it";
+    DestroyWindow(quiet);
+    PumpMessages();
+  }
+  pointAt(60);
+  {
+    EnterCounter enters(client);
+    HWND shown = makeUnderThePointer(false);
+    EXPECT_GE(enters.count, 1) << "once the scope has ended, a control made under the pointer is entered at once";
+    DestroyWindow(shown);
+    PumpMessages();
+  }
+}
 }  // namespace
